@@ -10,7 +10,11 @@ export KW_WINE_PREFIX_ROOT=$root KW_WINE_ARCH=$arch
 source "$tools/env.sh"
 rm -rf "$WINEPREFIX" "$WINEPREFIX.lock"
 "$tools/prefix" || exit 1
-wine "$@"
+if [ -n "${KW_HANG_SECONDS:-}" ] && [ "$kw_wine_vm" != 1 ]; then
+  python3 "$tools/watchdog.py" "$KW_HANG_SECONDS" wine "$@"
+else
+  wine "$@"
+fi
 code=$?
 wineserver -k 2>/dev/null
 exit $code

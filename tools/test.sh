@@ -17,14 +17,13 @@ if [ -z "${KW_TEST_UNDER_DISPLAY:-}" ]; then
     # Forwarded commands that have a display get the guest's.
     export DISPLAY=guest KW_TEST_UNDER_DISPLAY=1
   else
-    cmake --preset win32
-    cmake --build --preset win32
-    KW_TEST_UNDER_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
+    KW_TEST_UNDER_DISPLAY=1 KW_TEST_BUILD=1 exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
   fi
 fi
 
-# Both prefixes, each with a wineserver that stays up for the whole run
-# (a program then starts in ~0.05 s instead of ~0.5 s).
+# Both prefixes, each with a wineserver that stays up for the whole run,
+# build included: the build's Wine steps then never meet a server that is
+# shutting down, and a program starts in ~0.05 s instead of ~0.5 s.
 tools/wine/up
 if [ "${KW_WINE_VM:-}" = 1 ]; then
   # Powering the guest off ends its Wine servers too.
@@ -32,6 +31,15 @@ if [ "${KW_WINE_VM:-}" = 1 ]; then
 else
   trap 'tools/wine/up down' EXIT
 fi
+if [ -n "${KW_TEST_BUILD:-}" ]; then
+  cmake --preset win32
+  cmake --build --preset win32
+fi
+# A test program still running after this many seconds is taken for hung:
+# its threads' stacks go to the log and it is ended, well before ctest's
+# own timeout (300 s) would end it without a word. Tests allowed longer set
+# their own.
+export KW_HANG_SECONDS=${KW_HANG_SECONDS:-200}
 # In the guest the whole suite takes about half an hour after the build, too
 # long for CI on a slow machine: without arguments the run takes
 # the subset below (README, "Machines without 32-bit x86"); KW_TEST_ALL=1 or

@@ -18,6 +18,12 @@ FORWARDED = os.environ.get("KW_WINE_VM") == "1"
 SLOWDOWN = 6 if FORWARDED or os.environ.get("KW_IN_GUEST") == "1" else 1
 
 
+# Under the suite (KW_HANG_SECONDS set) a Wine program that outlives its
+# bound has its threads' stacks printed before it is ended.
+WATCHDOG = os.path.join(WINE_TOOLS, "watchdog.py")
+WATCHED = bool(os.environ.get("KW_HANG_SECONDS")) and not FORWARDED
+
+
 def patience(seconds):
     return seconds * SLOWDOWN
 
@@ -52,12 +58,18 @@ class Prefix:
     def wine(self, *args, check=True, timeout=120):
         """Runs a Wine program to its end; its output goes through files, never
         through a pipe a child of it could keep open."""
+        command = ["wine", *args]
+        if WATCHED:
+            command = ["python3", WATCHDOG, str(timeout), *command]
+            timeout += 120  # the watchdog's own tracing
         with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-            done = subprocess.run(["wine", *args], env=self.env, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+            done = subprocess.run(command, env=self.env, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
                                   timeout=timeout)
             out.seek(0)
             err.seek(0)
             done.stdout, done.stderr = out.read(), err.read()
+        if WATCHED and done.returncode == 124:
+            print(done.stderr.decode("utf-8", "replace"), flush=True)
         if check:
             done.check_returncode()
         return done
