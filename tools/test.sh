@@ -39,7 +39,7 @@ fi
 # its threads' stacks go to the log and it is ended, well before ctest's
 # own timeout (300 s) would end it without a word. Tests allowed longer set
 # their own.
-export KW_HANG_SECONDS=${KW_HANG_SECONDS:-200}
+export KW_HANG_SECONDS=${KW_HANG_SECONDS:-100}
 # In the guest the whole suite takes about half an hour after the build, too
 # long for CI on a slow machine: without arguments the run takes
 # the subset below (README, "Machines without 32-bit x86"); KW_TEST_ALL=1 or

@@ -66,31 +66,34 @@ def windows_pids(names):
     return pids
 
 
-def thread_ids(pid):
-    """The thread ids (hex strings) of a Windows process, from winedbg's list."""
-    listing = winedbg('attach 0x%s\ninfo thread\ndetach\nquit\n' % pid)
-    tids, inside = [], False
-    for line in listing.splitlines():
-        if re.match(r'^(Wine-dbg>)?[0-9a-fA-F]{8} ', line):
-            inside = line.lstrip('Wine-dbg>').startswith(pid)
-        elif inside:
-            m = re.match(r'^\s+([0-9a-fA-F]{8})\s', line)
-            if m:
-                tids.append(m.group(1))
-    return tids
+def stacks(pids):
+    """winedbg's backtraces of every thread of the given Windows processes.
+    The debugger is not attached: attaching starts a thread in the process,
+    which cannot run while the process holds the loader lock, and a hung
+    process often does."""
+    text = winedbg('bt all\nquit\n', timeout=100)
+    blocks = [b.strip() for b in re.split(r'\n(?=Backtracing for thread )', text)]
+    out = []
+    for pid in pids:
+        mine = [b for b in blocks if re.match(r'Backtracing for thread \w+ in process 0*%s ' % pid.lstrip('0'), b)]
+        out.append('--- process 0x%s, %d threads\n%s' % (pid, len(mine), '\n\n'.join(mine)))
+    if not any(re.match(r'Backtracing for thread ', b) for b in blocks):
+        out.append('watchdog: winedbg printed no backtrace:\n' + text[-4000:])
+    return '\n'.join(out)
 
 
-def stacks_of(pid):
-    """winedbg's backtrace of every thread of a Windows process but the
-    debugger's own break-in thread."""
-    tids = thread_ids(pid)
-    if not tids:
-        return '--- process 0x%s: no threads listed' % pid
-    script = 'attach 0x%s\n' % pid + ''.join('bt 0x%s\n' % t for t in tids) + 'detach\nquit\n'
-    text = winedbg(script, timeout=120)
-    traces = [t.strip() for t in re.split(r'Wine-dbg>', text) if 'Backtrace:' in t]
-    traces = [t for t in traces if 'DbgUiRemoteBreakin' not in t]
-    return '--- process 0x%s, %d threads\n%s' % (pid, len(traces), '\n\n'.join(traces))
+def unix_stacks(pid):
+    """gdb's backtrace of every thread of a process as the system sees it:
+    the Unix side of Wine (its ntdll, win32u, the X library). It reads a
+    process whose threads cannot be stopped by Wine's debugger, as when one
+    of them is blocked in Unix code with Wine's signals held off."""
+    try:
+        done = subprocess.run(['gdb', '-p', str(pid), '-batch', '-ex', 'thread apply all bt 40'],
+                              capture_output=True, text=True, timeout=90, errors='replace')
+    except (OSError, subprocess.TimeoutExpired) as error:
+        return 'watchdog: gdb failed: %s' % error
+    lines = [l for l in done.stdout.splitlines() if l.startswith(('Thread ', '#'))]
+    return '--- Unix process %d, as gdb sees it\n%s' % (pid, '\n'.join(lines))
 
 
 def main():
@@ -110,8 +113,12 @@ def main():
     names = {name for _, name in hung if name.endswith('.exe')}
     report = ['', 'watchdog: %s is still running after %g s: treated as hung.' % (' '.join(command), bound),
               'watchdog: its processes: %s' % ', '.join('%d %s' % p for p in hung)]
+    report += [unix_stacks(pid) for pid, _ in hung]
+    sys.stderr.write('\n'.join(report) + '\n')
+    sys.stderr.flush()
+    report = []
     pids = windows_pids(names)
-    report += [stacks_of(pid) for pid in pids] or ['watchdog: no Windows process of it left to trace']
+    report.append(stacks(pids) if pids else 'watchdog: no Windows process of it left to trace')
     report.append('watchdog: killing them')
     sys.stderr.write('\n'.join(report) + '\n')
     sys.stderr.flush()
