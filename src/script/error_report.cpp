@@ -12,6 +12,7 @@ extern "C" {
 #include <fmt/core.h>
 
 #include "core/encoding.h"
+#include "script/system_actions.h"
 
 namespace kw {
 
@@ -87,7 +88,7 @@ std::wstring BuildScriptErrorReport(lua_State* state) {
 int OnScriptError(lua_State* state) {
   g_errorEnding = true;
   const std::wstring report = BuildScriptErrorReport(state);
-  MessageBoxW(nullptr, report.c_str(), kScriptErrorCaption, MB_ICONERROR);
+  MessageBoxW(ScriptBoxOwner(), report.c_str(), kScriptErrorCaption, MB_ICONERROR);
   ExitProcess(0);
 }
 

@@ -257,7 +257,7 @@ int Lua_MsgBox(lua_State* state) {
     default:
       break;
   }
-  lua_pushnumber(state, CurrentSystemActions().messageBox(text, caption, flags));
+  lua_pushnumber(state, ShowScriptBox(text, caption, flags));
   return 1;
 }
 
