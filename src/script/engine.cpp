@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include "core/encoding.h"
+#include "core/exit_codes.h"
 #include "core/module_resource.h"
 #include "core/trace.h"
 #include "script/error_report.h"
@@ -101,7 +102,13 @@ void QRVScriptEngine::CallEvent(const char* name) {
     lua_pop(state_, 1);
     return;
   }
-  if (CallProtected(state_, 0, 0) != LUA_OK) lua_pop(state_, 1);
+  if (CallProtected(state_, 0, 0) == LUA_OK) return;
+  // The event did not do its work and nobody was told: the install ends as
+  // failed, never as done. The message is read without metamethods: making
+  // a text may be what failed.
+  const char* message = lua_tostring(state_, -1);
+  DebugTrace(L"%S failed: %S\r\n", name, message ? message : "");
+  EndProcessFromScript(ToProcessCode(ExitCode::kFailed));
 }
 
 std::wstring QRVScriptEngine::GetGlobalString(const char* name) {

@@ -40,7 +40,9 @@ class QRVScriptEngine {
   bool DoBuffer(const char* data, std::size_t size, const char* chunkName);
 
   // Calls the global function `name` without arguments; anything that is not
-  // a function is skipped.
+  // a function is skipped. An event that fails ends the process: through the
+  // error report, or, when the report could not run (memory ran out, the
+  // report itself failed), with ExitCode::kFailed.
   void CallEvent(const char* name);
 
   // Globals. Strings cross as UTF-8 on the script side; a value that is not a

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdio>
 
 extern "C" {
 #include <lauxlib.h>
@@ -89,7 +90,13 @@ int OnScriptError(lua_State* state) {
   g_errorEnding = true;
   const std::wstring report = BuildScriptErrorReport(state);
   MessageBoxW(ScriptBoxOwner(), report.c_str(), kScriptErrorCaption, MB_ICONERROR);
-  ExitProcess(0);
+  EndProcessFromScript(0);
+}
+
+void EndProcessFromScript(unsigned code) {
+  g_errorEnding = true;
+  std::fflush(nullptr);  // what the script wrote with io and did not close
+  ExitProcess(code);
 }
 
 }  // namespace kw
