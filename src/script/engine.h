@@ -58,6 +58,10 @@ class QRVScriptEngine {
   // arguments are on top of the stack; run-time errors go to the error report.
   static int CallProtected(lua_State* state, int argCount, int resultCount);
 
+  // The exit code os.exit's arguments ask for, as Lua reads them: true or
+  // none 0, false 1, a number that number (anything else is a script error).
+  static unsigned ScriptExitCode(lua_State* state);
+
   // Deletes a file or a whole folder tree; files that cannot be deleted are
   // skipped. A drive root is never deleted.
   static void DeleteDirectories(const std::wstring& path);
