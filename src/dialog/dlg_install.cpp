@@ -40,6 +40,7 @@ using namespace DuiLib;
 constexpr UINT kListenFinishedMessage = 3014;
 constexpr int kAnimatedAppId = 163;
 constexpr UINT kProgressPeriod = 300;
+constexpr int kDefaultProgressMaximum = 100;
 constexpr WPARAM kCloseAfterFinish = 1;
 constexpr WPARAM kCloseConfirmed = 2;
 
@@ -180,6 +181,9 @@ void CDlgInstall::InitWindow() {
   if (installView_) {
     progress_ = Typed<CProgressUI>(manager.FindSubControlByName(installView_, L"ProgressInstall"));
     progressText_ = Typed<CLabelUI>(manager.FindSubControlByName(installView_, L"LabelInstallValue"));
+    // The install ends at the maximum: one below 1 would end it at the first
+    // tick, while the worker still runs.
+    if (progress_ && progress_->GetMaxValue() < 1) progress_->SetMaxValue(kDefaultProgressMaximum);
   }
   if (completeView_) {
     numberBoxes_ = Typed<CHorizontalLayoutUI>(manager.FindSubControlByName(completeView_, L"HorizNumber"));
