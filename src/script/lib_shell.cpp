@@ -121,7 +121,6 @@ bool StartHidden(const wchar_t* verb, const std::wstring& file, const std::wstri
   return started;
 }
 
-
 // Argument 1 expanded; "" (traced) when nothing is there.
 std::wstring ExistingPathArg(lua_State* state, const wchar_t* function) {
   const std::wstring path = ExpandedArg(state, 1);
