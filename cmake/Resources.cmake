@@ -6,10 +6,11 @@
 #   [GLOBAL_VAR_TEXT <file>] [INSTSCRIPT_TEXT <file>] [UNINSTSCRIPT_TEXT <file>]
 #                                 (the _TEXT forms embed the file as it is)
 #   [PAYLOAD_DIR <folder>] [PAYLOAD_DEPENDS <files...>] [SKIN_DIR <folder>]
-#   [SOURCES <extra sources...>])
+#   [SKIN_DEPENDS <files...>] [SOURCES <extra sources...>])
 #
-# PAYLOAD_DEPENDS names the outputs that fill a payload folder assembled at
-# build time (its files are not known when configuring). The shipped skin,
+# PAYLOAD_DEPENDS and SKIN_DEPENDS name the outputs that fill a payload or
+# skin folder assembled at build time (its files are not known when
+# configuring). The shipped skin,
 # SKIN_DIR ${KW_SKIN_DIR}, is assembled at build time too (cmake/Skin.cmake);
 # installers around it depend on its stamp by themselves.
 #
@@ -47,7 +48,7 @@ endfunction()
 function(kw_add_installer target)
   cmake_parse_arguments(ARG ""
     "GLOBAL_VAR_TEXT;INSTSCRIPT_TEXT;UNINSTSCRIPT_TEXT;PAYLOAD_DIR;SKIN_DIR"
-    "GLOBAL_VAR;INSTSCRIPT;UNINSTSCRIPT;SOURCES;PAYLOAD_DEPENDS" ${ARGN})
+    "GLOBAL_VAR;INSTSCRIPT;UNINSTSCRIPT;SOURCES;PAYLOAD_DEPENDS;SKIN_DEPENDS" ${ARGN})
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}.res)
   file(MAKE_DIRECTORY ${dir})
   add_custom_command(OUTPUT ${dir}/app.ico
@@ -88,7 +89,7 @@ function(kw_add_installer target)
       COMMAND ${CMAKE_COMMAND} -E rm -f ${dir}/skin.zip
       COMMAND zip -q -r -X ${dir}/skin.zip .
       WORKING_DIRECTORY ${ARG_SKIN_DIR}
-      DEPENDS ${skin_files} VERBATIM)
+      DEPENDS ${skin_files} ${ARG_SKIN_DEPENDS} VERBATIM)
     list(APPEND generated ${dir}/skin.zip)
     string(APPEND rc "249 ZIP \"${dir}/skin.zip\"\n")
   endif()

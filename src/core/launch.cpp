@@ -1,16 +1,34 @@
 #include "core/launch.h"
 
-#include "core/encoding.h"
+#include "core/handles.h"
+#include "core/system_dll.h"
 
 namespace kw {
 
-std::wstring ExplorerCommand(const std::wstring& path, const std::wstring& parameters) {
-  return L"explorer.exe \"" + path + L"\" \"" + parameters + L"\"";
+std::wstring ShellProgramPath() {
+  const std::wstring folder = WindowsFolder();
+  return folder.empty() ? std::wstring() : folder + L"\\explorer.exe";
 }
 
-UINT ExplorerLaunch(const std::wstring& path, const std::wstring& parameters) {
-  const std::string command = FromWide(CP_ACP, ExplorerCommand(path, parameters));
-  return WinExec(command.c_str(), SW_SHOWNORMAL);
+std::wstring ExplorerCommand(const std::wstring& path, const std::wstring& parameters) {
+  return L"\"" + ShellProgramPath() + L"\" \"" + path + L"\" \"" + parameters + L"\"";
+}
+
+bool ExplorerLaunch(const std::wstring& path, const std::wstring& parameters) {
+  const std::wstring program = ShellProgramPath();
+  if (program.empty()) return false;
+  std::wstring commandLine = ExplorerCommand(path, parameters);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_SHOWNORMAL;
+  PROCESS_INFORMATION started{};
+  // The program named, so the command line is never searched for one.
+  if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &started))
+    return false;
+  const UniqueHandle thread(started.hThread), process(started.hProcess);
+  return true;
 }
 
 void BringToFront(HWND window) {

@@ -7,11 +7,16 @@
 
 namespace kw {
 
-// explorer.exe "path" "parameters": the program then runs as a child of the
-// shell, with the logged-on user's rights rather than ours.
+// The system's own explorer.exe, by its full path in the Windows folder; ""
+// when that folder cannot be read. Never started by its bare name: that is
+// looked for first in the folder the installer was started from, where
+// anybody may have put a program of that name.
+std::wstring ShellProgramPath();
+// "<shell program>" "path" "parameters": the program then runs as a child of
+// the shell, with the logged-on user's rights rather than ours.
 std::wstring ExplorerCommand(const std::wstring& path, const std::wstring& parameters);
-// The legacy program-execution call's result: greater than 31 on success.
-UINT ExplorerLaunch(const std::wstring& path, const std::wstring& parameters);
+// Whether the shell process started.
+bool ExplorerLaunch(const std::wstring& path, const std::wstring& parameters);
 
 void BringToFront(HWND window);
 

@@ -21,6 +21,13 @@ bool SearchFlagsSupported() {
   return supported;
 }
 
+std::wstring FolderOf(UINT(WINAPI* query)(LPWSTR, UINT)) {
+  wchar_t folder[MAX_PATH];
+  const UINT length = query(folder, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return {};
+  return std::wstring(folder, length);
+}
+
 }  // namespace
 
 void RestrictDllSearchToSystem() {
@@ -94,11 +101,14 @@ HMODULE LoadLibraryBesideExecutable(const wchar_t* fileName) {
   return LoadLibraryByNameOrPath(path.c_str());
 }
 
-std::wstring SystemFolder() {
-  wchar_t system[MAX_PATH];
-  const UINT length = GetSystemDirectoryW(system, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return {};
-  return std::wstring(system, length);
+std::wstring SystemFolder() { return FolderOf(&GetSystemDirectoryW); }
+
+std::wstring WindowsFolder() { return FolderOf(&GetSystemWindowsDirectoryW); }
+
+std::wstring SystemProgramIfBare(const std::wstring& program) {
+  if (program.empty() || program.find_first_of(L"\\/:") != std::wstring::npos) return program;
+  const std::wstring folder = SystemFolder();
+  return folder.empty() ? std::wstring() : folder + L"\\" + program;
 }
 
 }  // namespace kw

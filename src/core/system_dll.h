@@ -40,5 +40,13 @@ HMODULE LoadLibraryBesideExecutable(const wchar_t* fileName);
 
 // The system folder ("C:\Windows\system32"), "" if it cannot be read.
 std::wstring SystemFolder();
+// The system's Windows folder ("C:\Windows"), "" if it cannot be read: the
+// machine's own, never the private one a terminal server may give a user.
+std::wstring WindowsFolder();
+// A program named without any folder ("cmd.exe") as the system folder's own,
+// else the name as it is; "" when the system folder cannot be read. A bare
+// name would be searched for first where anybody may put a program of that
+// name: the installer's own folder and the current one.
+std::wstring SystemProgramIfBare(const std::wstring& program);
 
 }  // namespace kw

@@ -16,6 +16,7 @@
 #include "core/launch.h"
 #include "script/engine.h"
 #include "script/file_ops.h"
+#include "script/function_ref.h"
 #include "script/native_args.h"
 #include "script/system_actions.h"
 #include "stats/stat_module.h"
@@ -39,6 +40,7 @@ using namespace DuiLib;
 constexpr UINT kListenFinishedMessage = 3014;
 constexpr int kAnimatedAppId = 163;
 constexpr UINT kProgressPeriod = 300;
+constexpr int kDefaultProgressMaximum = 100;
 constexpr WPARAM kCloseAfterFinish = 1;
 constexpr WPARAM kCloseConfirmed = 2;
 
@@ -179,6 +181,9 @@ void CDlgInstall::InitWindow() {
   if (installView_) {
     progress_ = Typed<CProgressUI>(manager.FindSubControlByName(installView_, L"ProgressInstall"));
     progressText_ = Typed<CLabelUI>(manager.FindSubControlByName(installView_, L"LabelInstallValue"));
+    // The install ends at the maximum: one below 1 would end it at the first
+    // tick, while the worker still runs.
+    if (progress_ && progress_->GetMaxValue() < 1) progress_->SetMaxValue(kDefaultProgressMaximum);
   }
   if (completeView_) {
     numberBoxes_ = Typed<CHorizontalLayoutUI>(manager.FindSubControlByName(completeView_, L"HorizNumber"));
@@ -193,6 +198,8 @@ void CDlgInstall::InitWindow() {
   ApplyMonitorDpi();
   InitInitView();
   CenterWindow();
+  // The script's boxes on this thread disable the window while they wait.
+  SetScriptBoxOwner(GetHWND());
 }
 
 void CDlgInstall::OnFirstFrame(TNotifyUI&) { SetIcon(128); }
@@ -255,7 +262,11 @@ int CDlgInstall::AskOwned(const std::wstring& text, const wchar_t* caption, UINT
 }
 
 void CDlgInstall::OnBtnInstall(TNotifyUI&) {
-  if (!pathField_) return;
+  // One install per window, whatever is clicked while a box of this click
+  // waits (an event may show one without owner).
+  if (installRequested_ || !pathField_) return;
+  installRequested_ = true;
+  ScopeGuard notStarted([this] { installRequested_ = installing_ = false; });
   const std::wstring fieldText = pathField_->GetText();
   // The folder test creates the folder. The script must still see whether the
   // installation makes it (the uninstaller removes only a folder an
@@ -294,22 +305,23 @@ void CDlgInstall::OnBtnInstall(TNotifyUI&) {
     return;
   }
 
+  installing_ = true;  // a close waits from here on: QRVSE_BeforeInstall may show a box
   CInstallMgr::Instance().BeforeInstall();
-  StartInstall();
+  if (!StartInstall()) return;
+  notStarted.Dismiss();
   const std::shared_ptr<KWStatModule> stats = KWStatModule::GetInstance();
   stats->ReportAction(desktopLaunch_ && desktopLaunch_->IsSelected() ? 25103 : 25104);
   stats->ReportAction(autoStartup_ && autoStartup_->IsSelected() ? 25105 : 25106);
 }
 
-void CDlgInstall::StartInstall() {
-  if (!tabMain_ || !installView_ || !progress_ || !captionButtons_) return;
+bool CDlgInstall::StartInstall() {
+  if (!tabMain_ || !installView_ || !progress_ || !captionButtons_) return false;
   tabMain_->SelectItem(installView_, true);
   captionButtons_->SetVisible(false);
   DialogScript::Write("global_install_progress_elapse", static_cast<double>(dialog::ProgressElapse(PayloadSize())));
   // Read before the worker holds the state for the whole installation.
   const bool animated = DialogScript::ReadInteger("global_app_id") == kAnimatedAppId;
 
-  installing_ = true;
   const UniqueHandle worker(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &InstallWorker, GetHWND(), 0, nullptr)));
   if (!worker) {
     // Without a worker nothing installs; finish as the worker would have.
@@ -321,6 +333,7 @@ void CDlgInstall::StartInstall() {
   paintManager_.SetTimer(progress_, kProgressTimer, kProgressPeriod);
   if (animated) paintManager_.SetTimer(installView_, kBackgroundTimer, static_cast<UINT>(installView_->GetTag()));
   installView_->SetTag(0);
+  return true;
 }
 
 unsigned __stdcall CDlgInstall::InstallWorker(void* window) {
@@ -441,6 +454,7 @@ LRESULT CDlgInstall::OnClose(UINT message, WPARAM wParam, LPARAM lParam, BOOL& h
 }
 
 LRESULT CDlgInstall::OnDestroy(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled) {
+  SetScriptBoxOwner(nullptr);
   PostQuitMessage(0);
   return WindowImplBase::OnDestroy(message, wParam, lParam, handled);
 }

@@ -60,7 +60,7 @@ class CDlgInstall : public DuiLib::WindowImplBase {
   void OnFirstFrame(DuiLib::TNotifyUI& notification);
   void OnBtnStart(DuiLib::TNotifyUI& notification);
   void LaunchApp();
-  void StartInstall();
+  bool StartInstall();  // false when the skin lacks the install view
   void FinishInstall(int result);
   void UpdateProgressText();
   void ShowNumber(int value);
@@ -70,7 +70,8 @@ class CDlgInstall : public DuiLib::WindowImplBase {
 
   HWND listenWindow_ = nullptr;
   int installResult_ = 0;
-  bool installing_ = false;  // the worker runs script events
+  bool installRequested_ = false;  // install clicked; stays set once the install started
+  bool installing_ = false;        // script events of the install run
 
   DuiLib::CTabLayoutUI* tabMain_ = nullptr;
   DuiLib::CVerticalLayoutUI* initView_ = nullptr;

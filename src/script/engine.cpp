@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include "core/encoding.h"
+#include "core/exit_codes.h"
 #include "core/module_resource.h"
 #include "core/trace.h"
 #include "script/error_report.h"
@@ -19,6 +20,16 @@ extern "C" {
 #include "script/library.h"
 
 namespace kw {
+
+namespace {
+
+// os.exit ends the process as a script error does. Lua's own calls the C
+// runtime's exit, which runs every exit handler and static destructor on the
+// script's thread, the install worker's, while the window thread still uses
+// them.
+int ExitFromScript(lua_State* state) { EndProcessFromScript(QRVScriptEngine::ScriptExitCode(state)); }
+
+}  // namespace
 
 std::recursive_mutex& QRVScriptEngine::StateMutex() {
   static std::recursive_mutex mutex;
@@ -34,6 +45,10 @@ QRVScriptEngine::QRVScriptEngine() {
   state_ = luaL_newstate();
   if (!state_) throw HRESULT(E_FAIL);
   luaL_openlibs(state_);
+  lua_getglobal(state_, "os");
+  lua_pushcfunction(state_, &ExitFromScript);
+  lua_setfield(state_, -2, "exit");
+  lua_pop(state_, 1);
   OpenNativeLibrary(state_);
   std::atexit(&QRVScriptEngine::CloseAtExit);
 }
@@ -101,7 +116,18 @@ void QRVScriptEngine::CallEvent(const char* name) {
     lua_pop(state_, 1);
     return;
   }
-  if (CallProtected(state_, 0, 0) != LUA_OK) lua_pop(state_, 1);
+  if (CallProtected(state_, 0, 0) == LUA_OK) return;
+  // The event did not do its work and nobody was told: the install ends as
+  // failed, never as done. The message is read without metamethods: making
+  // a text may be what failed.
+  const char* message = lua_tostring(state_, -1);
+  DebugTrace(L"%S failed: %S\r\n", name, message ? message : "");
+  EndProcessFromScript(ToProcessCode(ExitCode::kFailed));
+}
+
+unsigned QRVScriptEngine::ScriptExitCode(lua_State* state) {
+  if (lua_isboolean(state, 1)) return lua_toboolean(state, 1) ? EXIT_SUCCESS : EXIT_FAILURE;
+  return static_cast<unsigned>(luaL_optint(state, 1, EXIT_SUCCESS));
 }
 
 std::wstring QRVScriptEngine::GetGlobalString(const char* name) {

@@ -40,7 +40,9 @@ class QRVScriptEngine {
   bool DoBuffer(const char* data, std::size_t size, const char* chunkName);
 
   // Calls the global function `name` without arguments; anything that is not
-  // a function is skipped.
+  // a function is skipped. An event that fails ends the process: through the
+  // error report, or, when the report could not run (memory ran out, the
+  // report itself failed), with ExitCode::kFailed.
   void CallEvent(const char* name);
 
   // Globals. Strings cross as UTF-8 on the script side; a value that is not a
@@ -55,6 +57,10 @@ class QRVScriptEngine {
   // The protected call used for every script call: the callee and its
   // arguments are on top of the stack; run-time errors go to the error report.
   static int CallProtected(lua_State* state, int argCount, int resultCount);
+
+  // The exit code os.exit's arguments ask for, as Lua reads them: true or
+  // none 0, false 1, a number that number (anything else is a script error).
+  static unsigned ScriptExitCode(lua_State* state);
 
   // Deletes a file or a whole folder tree; files that cannot be deleted are
   // skipped. A drive root is never deleted.

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdio>
 
 extern "C" {
 #include <lauxlib.h>
@@ -12,6 +13,7 @@ extern "C" {
 #include <fmt/core.h>
 
 #include "core/encoding.h"
+#include "script/system_actions.h"
 
 namespace kw {
 
@@ -87,8 +89,14 @@ std::wstring BuildScriptErrorReport(lua_State* state) {
 int OnScriptError(lua_State* state) {
   g_errorEnding = true;
   const std::wstring report = BuildScriptErrorReport(state);
-  MessageBoxW(nullptr, report.c_str(), kScriptErrorCaption, MB_ICONERROR);
-  ExitProcess(0);
+  MessageBoxW(ScriptBoxOwner(), report.c_str(), kScriptErrorCaption, MB_ICONERROR);
+  EndProcessFromScript(0);
+}
+
+void EndProcessFromScript(unsigned code) {
+  g_errorEnding = true;
+  std::fflush(nullptr);  // what the script wrote with io and did not close
+  ExitProcess(code);
 }
 
 }  // namespace kw

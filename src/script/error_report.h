@@ -19,6 +19,11 @@ std::wstring BuildScriptErrorReport(lua_State* state);
 // process with exit code 0. Never returns.
 int OnScriptError(lua_State* state);
 
+// Ends the process with `code` at once, from whatever thread script code runs
+// on: the C runtime's streams are flushed, but no exit handler and no static
+// destructor runs (the window thread may still paint and tick with them).
+[[noreturn]] void EndProcessFromScript(unsigned code);
+
 // True once a script error is ending the process.
 bool ScriptErrorEnding();
 

@@ -121,11 +121,6 @@ bool StartHidden(const wchar_t* verb, const std::wstring& file, const std::wstri
   return started;
 }
 
-// explorer.exe's WinExec result: above 31 when the shell process started.
-bool LaunchedThroughShell(const std::wstring& file, const std::wstring& parameters) {
-  return ExplorerLaunch(file, parameters) > 31;
-}
-
 // Argument 1 expanded; "" (traced) when nothing is there.
 std::wstring ExistingPathArg(lua_State* state, const wchar_t* function) {
   const std::wstring path = ExpandedArg(state, 1);
@@ -189,7 +184,7 @@ int Lua_Exec(lua_State* state) {
   const std::wstring verb = ToWideArg(state, 2);
   std::wstring parameters, folder;
   if (!IsWebAddress(file)) {
-    file = ExpandPath(file);
+    file = SystemProgramIfBare(ExpandPath(file));
     if (!PathExists(file.c_str())) {
       // Unpinning something already gone has nothing left to do.
       const bool unpin = IsOneOfVerbs(verb, {L"Startunpin", L"Taskbarunpin"});
@@ -203,7 +198,7 @@ int Lua_Exec(lua_State* state) {
 
   bool ok;
   if (FlagArg(state, 5)) {
-    ok = LaunchedThroughShell(file, parameters);
+    ok = ExplorerLaunch(file, parameters);
   } else if (FlagArg(state, 4)) {
     UniqueHandle process;
     ok = StartHidden(nullptr, file, parameters, folder, process);
@@ -219,13 +214,14 @@ int Lua_Exec(lua_State* state) {
 }
 
 int Lua_ExplorerExec(lua_State* state) {
-  lua_pushboolean(state, LaunchedThroughShell(ToWideArg(state, 1), ToWideArg(state, 2)));
+  lua_pushboolean(state, ExplorerLaunch(ToWideArg(state, 1), ToWideArg(state, 2)));
   return 1;
 }
 
 int Lua_ShellExec(lua_State* state) {
   UniqueHandle process;
-  const bool ok = StartHidden(L"open", ToWideArg(state, 1), ToWideArg(state, 2), std::wstring(), process);
+  const bool ok =
+      StartHidden(L"open", SystemProgramIfBare(ToWideArg(state, 1)), ToWideArg(state, 2), std::wstring(), process);
   lua_pushboolean(state, ok);
   return 1;
 }
@@ -260,7 +256,7 @@ int Lua_MsgBox(lua_State* state) {
     default:
       break;
   }
-  lua_pushnumber(state, CurrentSystemActions().messageBox(text, caption, flags));
+  lua_pushnumber(state, ShowScriptBox(text, caption, flags));
   return 1;
 }
 

@@ -1,5 +1,6 @@
 #include "script/system_actions.h"
 
+#include <atomic>
 #include <utility>
 
 namespace kw {
@@ -19,9 +20,23 @@ SystemActions& Actions() {
   return actions;
 }
 
+std::atomic<HWND> g_scriptBoxOwner{nullptr};
+
 }  // namespace
 
 const SystemActions& CurrentSystemActions() { return Actions(); }
+
+void SetScriptBoxOwner(HWND window) { g_scriptBoxOwner = window; }
+
+HWND ScriptBoxOwner() {
+  const HWND window = g_scriptBoxOwner;
+  return window && GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId() ? window : nullptr;
+}
+
+int ShowScriptBox(const std::wstring& text, const std::wstring& caption, UINT flags) {
+  if (const HWND owner = ScriptBoxOwner()) return Actions().ownedMessageBox(owner, text, caption, flags);
+  return Actions().messageBox(text, caption, flags);
+}
 
 ScopedSystemActions::ScopedSystemActions(SystemActions replacement) : saved_(Actions()) {
   if (replacement.messageBox) Actions().messageBox = std::move(replacement.messageBox);

@@ -19,6 +19,16 @@ struct SystemActions {
 // MessageBoxW (without and with owner) and ExitWindowsEx unless replaced.
 const SystemActions& CurrentSystemActions();
 
+// The window that owns the boxes script code shows on that window's own
+// thread (the install dialog): while such a box waits, the window takes no
+// input. Null: every box is shown without owner.
+void SetScriptBoxOwner(HWND window);
+// The owner for a box shown now: the window above when this thread is its
+// own, else null (the install worker's boxes stay without owner).
+HWND ScriptBoxOwner();
+// A box of script code, owned as ScriptBoxOwner says.
+int ShowScriptBox(const std::wstring& text, const std::wstring& caption, UINT flags);
+
 class ScopedSystemActions {
  public:
   // Empty members keep the current action.

@@ -34,3 +34,26 @@ add_test(NAME dialog.window_cases
   COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/dialog/window_cases.py $<TARGET_FILE:kwtest_dialog>
           $<TARGET_FILE:kwtest_listen_window> ${CMAKE_BINARY_DIR}/dialog-work)
 set_tests_properties(dialog.window_cases PROPERTIES TIMEOUT 600 RESOURCE_LOCK desktop)
+
+# The same installer with the shipped skin's install progress bar at maximum
+# 0, programs to plant beside it, and the dialog against planted programs,
+# boxes of the script, failing and exiting events.
+set(zero_max_skin ${CMAKE_CURRENT_BINARY_DIR}/skin_zero_max)
+add_custom_command(OUTPUT ${zero_max_skin}.stamp
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${zero_max_skin}
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${KW_SKIN_DIR} ${zero_max_skin}
+  COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/dialog/zero_max_skin.py ${zero_max_skin}
+  COMMAND ${CMAKE_COMMAND} -E touch ${zero_max_skin}.stamp
+  DEPENDS ${KW_SKIN_STAMP} ${CMAKE_CURRENT_SOURCE_DIR}/dialog/zero_max_skin.py VERBATIM)
+kw_add_installer(kwtest_dialog_zero_max
+  GLOBAL_VAR ${CMAKE_CURRENT_BINARY_DIR}/dialog_cases_global.lua
+  INSTSCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/dialog/dialog_events.lua
+  SKIN_DIR ${zero_max_skin} SKIN_DEPENDS ${zero_max_skin}.stamp)
+add_executable(canary_program WIN32 programs/canary.c)
+target_compile_definitions(canary_program PRIVATE KW_CANARY_PROGRAM)
+target_link_options(canary_program PRIVATE -municode)
+add_test(NAME dialog.window_guards
+  COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/dialog/window_guards.py $<TARGET_FILE:kwtest_dialog>
+          $<TARGET_FILE:kwtest_dialog_zero_max> $<TARGET_FILE:kwtest_listen_window>
+          $<TARGET_FILE:canary_program> $<TARGET_FILE:report_args> ${CMAKE_BINARY_DIR}/dialog-work)
+set_tests_properties(dialog.window_guards PROPERTIES TIMEOUT 600 RESOURCE_LOCK desktop)

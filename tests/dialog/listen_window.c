@@ -4,7 +4,9 @@
    the hold time in milliseconds given as the second argument, so that the
    finished progress view can be looked at. Ends on WM_CLOSE or after 120 s.
    With "--box-text CAPTION FILE" it writes the text of the message box
-   captioned CAPTION to FILE (UTF-8) instead, and ends. */
+   captioned CAPTION to FILE (UTF-8) instead, and ends; with "--box-owner
+   CAPTION FILE" it writes whether that box's owner is the install dialog and
+   whether the dialog takes input ("owned 1 enabled 0"), and ends. */
 #include <windows.h>
 #include <shellapi.h>
 #include <stdio.h>
@@ -56,12 +58,28 @@ static int WriteBoxText(LPCWSTR caption, LPCWSTR path) {
   return 0;
 }
 
+static int WriteBoxOwner(LPCWSTR caption, LPCWSTR path) {
+  HWND box = FindWindowW(L"#32770", caption);
+  HWND dialog = FindWindowW(L"CDlgInstall", NULL);
+  if (!box || !dialog) return 5;
+  char line[64];
+  const int length = snprintf(line, sizeof line, "owned %d enabled %d\n", GetWindow(box, GW_OWNER) == dialog,
+                              IsWindowEnabled(dialog) ? 1 : 0);
+  HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+  if (file == INVALID_HANDLE_VALUE) return 3;
+  DWORD written = 0;
+  WriteFile(file, line, (DWORD)length, &written, NULL);
+  CloseHandle(file);
+  return 0;
+}
+
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE b, PWSTR c, int d) {
   (void)b; (void)c; (void)d;
   int argc = 0;
   LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   if (!argv || argc < 2) return 2;
   if (argc == 4 && lstrcmpW(argv[1], L"--box-text") == 0) return WriteBoxText(argv[2], argv[3]);
+  if (argc == 4 && lstrcmpW(argv[1], L"--box-owner") == 0) return WriteBoxOwner(argv[2], argv[3]);
   g_hold = argc > 2 ? (DWORD)wcstoul(argv[2], NULL, 10) : 0;
   g_log = CreateFileW(argv[1], GENERIC_WRITE, FILE_SHARE_READ, NULL, CREATE_ALWAYS, 0, NULL);
   if (g_log == INVALID_HANDLE_VALUE) return 3;

@@ -21,7 +21,7 @@ import time
 sys.path.insert(0, os.path.dirname(__file__))
 from desktop import (Prefix, Shot, Window, clipboard, differing_fraction, find_window, geometry,  # noqa
                      patience, take_clipboard, wait_or_kill, where_wine_runs, window_gone, xdo)
-from window_install import INSTALL_BUTTON, PATH_FIELD, TITLE, check, failures  # noqa
+from window_install import INSTALL_BUTTON, PATH_FIELD, TITLE, check, verdict  # noqa
 
 CLOSE_BUTTON = (571, 22)
 SELECT_PATH_BUTTON = (531, 369)
@@ -39,12 +39,12 @@ SMALL_VOLUME_BYTES = 64 << 20
 class Installer:
     """One run of the dialog installer, its events and its window."""
 
-    def __init__(self, prefix, setup, work, name, *args, **env):
+    def __init__(self, prefix, setup, work, name, *args, cwd=None, **env):
         self.events_path = os.path.join(work, f"events-{name}.txt")
         if os.path.exists(self.events_path):
             os.remove(self.events_path)
         env = {"KW_DIALOG_EVENTS": "Z:" + self.events_path.replace("/", "\\"), **env}
-        self.process = prefix.start(setup, *args, env=env)
+        self.process = prefix.start(setup, *args, env=env, cwd=cwd)
         self.id = find_window(TITLE)
         self.window = Window(self.id, 1) if self.id else None
         if self.id:
@@ -264,5 +264,4 @@ def main():
 
 if __name__ == "__main__":
     main()
-    print("FAILED:" if failures else "PASSED", *failures, sep="\n  ")
-    sys.exit(1 if failures else 0)
+    verdict()

@@ -39,6 +39,12 @@ def check(condition, message):
         failures.append(message)
 
 
+def verdict():
+    """Lists the failed checks and ends: 1 when there were any, else 0."""
+    print("FAILED:" if failures else "PASSED", *failures, sep="\n  ")
+    sys.exit(1 if failures else 0)
+
+
 def installed_state(prefix):
     """Files (with digests), the product's registry keys and shortcuts."""
     state = {}
@@ -243,5 +249,4 @@ def main():
 
 if __name__ == "__main__":
     main()
-    print("FAILED:" if failures else "PASSED", *failures, sep="\n  ")
-    sys.exit(1 if failures else 0)
+    verdict()

@@ -17,15 +17,24 @@ TEST(ExplorerLaunch, QuotesPathAndParametersSeparately) {
   struct Case {
     const wchar_t* path;
     const wchar_t* parameters;
-    const wchar_t* command;
+    const wchar_t* arguments;
   };
   const Case cases[] = {
-      {L"C:\\Program Files\\KWSweep\\KWSweep.exe", L"/menu",
-       L"explorer.exe \"C:\\Program Files\\KWSweep\\KWSweep.exe\" \"/menu\""},
-      {L"C:\\App\\a.exe", L"", L"explorer.exe \"C:\\App\\a.exe\" \"\""},
-      {L"C:\\App\\a.exe", L"-x -y", L"explorer.exe \"C:\\App\\a.exe\" \"-x -y\""},
+      {L"C:\\Program Files\\KWSweep\\KWSweep.exe", L"/menu", L" \"C:\\Program Files\\KWSweep\\KWSweep.exe\" \"/menu\""},
+      {L"C:\\App\\a.exe", L"", L" \"C:\\App\\a.exe\" \"\""},
+      {L"C:\\App\\a.exe", L"-x -y", L" \"C:\\App\\a.exe\" \"-x -y\""},
   };
-  for (const Case& c : cases) EXPECT_EQ(kw::ExplorerCommand(c.path, c.parameters), c.command);
+  const std::wstring shell = L"\"" + kw::ShellProgramPath() + L"\"";
+  for (const Case& c : cases) EXPECT_EQ(kw::ExplorerCommand(c.path, c.parameters), shell + c.arguments);
+}
+
+// The shell is the Windows folder's own, by its full path.
+TEST(ExplorerLaunch, ShellIsTheWindowsFoldersOwn) {
+  wchar_t windows[MAX_PATH];
+  const UINT length = GetSystemWindowsDirectoryW(windows, MAX_PATH);
+  ASSERT_GT(length, 0u);
+  EXPECT_EQ(kw::ShellProgramPath(), std::wstring(windows, length) + L"\\explorer.exe");
+  EXPECT_TRUE(FileExists(kw::ShellProgramPath()));
 }
 
 // Wine's explorer.exe is asked to start a program the way the installer does:
@@ -38,10 +47,10 @@ TEST(ExplorerLaunch, StartsTheShellWithTheCommand) {
   const std::wstring program = folder + L"\\report_args.exe";
   ASSERT_TRUE(CopyFileW((ExeFolder() + L"\\report_args.exe").c_str(), program.c_str(), FALSE));
 
-  const UINT result = kw::ExplorerLaunch(program, L"/menu");
-  EXPECT_GT(result, 31u) << "the shell process started";
+  EXPECT_TRUE(kw::ExplorerLaunch(program, L"/menu")) << "the shell process started";
   const std::wstring report = folder + L"\\report_args.txt";
-  for (int i = 0; i < 100 && !FileExists(report); ++i) Sleep(100);
+  // Present and written: the program creates the file before it writes.
+  for (int i = 0; i < 100 && ReadBytes(report).empty(); ++i) Sleep(100);
   ASSERT_TRUE(FileExists(report)) << "the program ran";
   const std::string bytes = ReadBytes(report);
   const std::wstring line(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));

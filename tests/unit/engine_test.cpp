@@ -4,6 +4,7 @@
 #include <vector>
 
 extern "C" {
+#include <lauxlib.h>
 #include <lua.h>
 }
 
@@ -45,6 +46,31 @@ TEST_F(Engine, EventsThatAreNotFunctionsAreSkipped) {
   for (const char* name : {"Event_Missing", "Event_Table", "Event_String", "Event_Fn"}) engine.CallEvent(name);
   EXPECT_EQ(lua_gettop(L), height);
   EXPECT_EQ(engine.GetGlobalInteger("event_calls"), 1);
+}
+
+// Our os.exit reads its arguments as Lua's does.
+TEST_F(Engine, ExitCodesOfOsExitAreLuas) {
+  struct Case {
+    const char* arguments;
+    unsigned code;
+  };
+  const Case cases[] = {{"", 0}, {"true", 0}, {"false", 1}, {"7", 7}, {"1603", 1603}, {"nil", 0}, {"'3'", 3}};
+  for (const Case& c : cases) {
+    const std::string chunk = std::string("return ") + (*c.arguments ? c.arguments : "nil");
+    const int before = lua_gettop(L);
+    ASSERT_EQ(luaL_loadstring(L, chunk.c_str()), LUA_OK);
+    ASSERT_EQ(lua_pcall(L, 0, 1, 0), LUA_OK);
+    if (!*c.arguments) lua_pop(L, 1);  // no argument at all
+    // The reader looks at the bottom of a call frame: give it one.
+    lua_pushcfunction(L, [](lua_State* state) {
+      lua_pushunsigned(state, QRVScriptEngine::ScriptExitCode(state));
+      return 1;
+    });
+    lua_insert(L, before + 1);
+    ASSERT_EQ(lua_pcall(L, lua_gettop(L) - before - 1, 1, 0), LUA_OK);
+    EXPECT_EQ(lua_tounsigned(L, -1), c.code) << "os.exit(" << c.arguments << ")";
+    lua_settop(L, before);
+  }
 }
 
 TEST_F(Engine, GlobalsConvertAtTheBoundary) {
