@@ -55,10 +55,22 @@ std::vector<unsigned char> ResourceBytes(std::wstring_view id, std::wstring_view
   return std::vector<unsigned char>(bytes, bytes + resource.size);
 }
 
-// A plain file, whole; empty when it cannot be read or is larger than any
-// skin image could be.
+// A drive path (C:\...) or a UNC path (\\server\...): one that names the same
+// file whatever the current folder is.
+bool IsAbsolutePath(std::wstring_view path) {
+  const auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+  const wchar_t drive = static_cast<wchar_t>(path.empty() ? 0 : path[0] | 0x20);
+  if (path.size() >= 3 && drive >= L'a' && drive <= L'z' && path[1] == L':' && separator(path[2])) return true;
+  return path.size() >= 3 && separator(path[0]) && separator(path[1]) && !separator(path[2]);
+}
+
+// A plain file by absolute path, whole; empty when it cannot be read or is
+// larger than any skin image could be. A relative name is never looked up:
+// it would resolve against the current folder, usually the one the
+// installer was started from, where anybody may have put a file.
 std::vector<unsigned char> PlainFileBytes(const std::wstring& path) {
   constexpr std::size_t kMaxImageFile = 64u << 20;
+  if (!IsAbsolutePath(path)) return {};
   std::vector<unsigned char> bytes;
   if (kw::ReadWholeFile(path, kMaxImageFile, bytes) != kw::FileReadStatus::kRead) return {};
   return bytes;
