@@ -76,9 +76,7 @@ std::vector<unsigned char> PlainFileBytes(const std::wstring& path) {
   return bytes;
 }
 
-}  // namespace
-
-bool DecodeSkinImage(std::wstring_view name, std::wstring_view type, DWORD mask, DecodedImage& image) {
+bool DecodeSkinFile(std::wstring_view name, std::wstring_view type, DWORD mask, DecodedImage& image) {
   std::wstring file(name);
   const bool svg = file.find(L".svg") != std::wstring::npos;
   const double scale = SvgRenderScale(file);
@@ -92,6 +90,20 @@ bool DecodeSkinImage(std::wstring_view name, std::wstring_view type, DWORD mask,
   if (bytes.empty()) return false;
   return svg ? DecodeSvgImage(bytes.data(), bytes.size(), scale, mask, image)
              : DecodeRasterImage(bytes.data(), bytes.size(), mask, image);
+}
+
+}  // namespace
+
+bool DecodeSkinImage(std::wstring_view name, std::wstring_view type, DWORD mask, DecodedImage& image) {
+  // Whatever the bytes make the decoders allocate, a failure is a missing
+  // image: this runs on the prefetch thread too, where an escaping exception
+  // would end the process.
+  try {
+    return DecodeSkinFile(name, type, mask, image);
+  } catch (const std::exception&) {
+    image = {};
+    return false;
+  }
 }
 
 std::unique_ptr<ImageEntry> CreateSkinImageEntry(const DecodedImage& image, std::wstring_view type, DWORD mask,
