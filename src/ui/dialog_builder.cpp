@@ -2,13 +2,13 @@
 
 #include <vector>
 
-#include "core/handles.h"
 #include "core/module_resource.h"
 #include "ui/container.h"
 #include "ui/control.h"
 #include "ui/control_factory.h"
 #include "ui/paint_manager.h"
 #include "ui/resource_settings.h"
+#include "ui/skin_fonts.h"
 #include "ui/skin_limits.h"
 #include "ui/value_parse.h"
 
@@ -18,16 +18,6 @@ namespace {
 
 bool IsResourceElement(std::wstring_view name) {
   return name == L"Image" || name == L"Font" || name == L"Default" || name == L"Style" || name == L"Import";
-}
-
-// Fonts imported for private use stay registered for the life of the process.
-void ImportFontFile(std::wstring_view file) {
-  static std::vector<kw::UniqueFontResource> imported;
-  std::vector<unsigned char> bytes = ReadResourceFile(file);
-  if (bytes.empty()) return;
-  DWORD count = 0;
-  kw::UniqueFontResource font(AddFontMemResourceEx(bytes.data(), static_cast<DWORD>(bytes.size()), nullptr, &count));
-  if (font) imported.push_back(std::move(font));
 }
 
 bool AttributeOr(const CMarkupElement& element, std::wstring_view name, bool fallback) {
@@ -114,7 +104,7 @@ void CDialogBuilder::ReadResources(const CMarkupElement& root, CPaintManagerUI* 
                         AttributeOr(node, L"shared", false));
     } else if (name == L"Import") {
       const std::wstring_view file = node.GetAttributeValue(L"fontfile");
-      if (!file.empty()) ImportFontFile(file);
+      if (!file.empty()) AddSkinFont(ReadResourceFile(file));
     }
   }
 }
