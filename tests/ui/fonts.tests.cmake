@@ -2,6 +2,7 @@
 # and in a fresh prefix made without the mapping of the skin's face.
 kw_add_gtest(ui_font_tests ui/fonts/skin_font_test.cpp)
 target_link_libraries(ui_font_tests PRIVATE kw_ui)
+target_include_directories(ui_font_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/ui)
 target_compile_definitions(ui_font_tests PRIVATE KW_SKIN_FOLDER=L"Z:${KW_SKIN_DIR}/")
 add_dependencies(ui_font_tests skin)
 

@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "ui/render_gdiplus.h"
 #include "ui/resource_settings.h"
 #include "ui/skin_fonts.h"
+#include "white_surface.h"
 
 namespace DuiLib {
 namespace {
@@ -31,18 +31,8 @@ constexpr wchar_t kSamples[] = {L'安', L'装', L'磁', L'盘'};
 
 // One character drawn black on white; a byte per pixel, 255 where inked.
 std::vector<std::uint8_t> Ink(HFONT font, wchar_t character, bool gdiplus) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = kSide;
-  info.bmiHeader.biHeight = -kSide;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  kw::UniqueBitmap bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-  kw::UniqueMemoryDc dc(CreateCompatibleDC(nullptr));
-  if (!bitmap || !dc) return {};
-  const HGDIOBJ oldBitmap = SelectObject(dc.Get(), bitmap.Get());
-  std::memset(bits, 0xFF, kSide * kSide * 4);
+  kwtest::WhiteSurface surface(kSide, kSide);
+  if (!surface.pixels || !surface.dc) return {};
   RECT rect{0, 0, kSide, kSide};
   const std::wstring text(1, character);
   bool drawn = false;
@@ -50,21 +40,18 @@ std::vector<std::uint8_t> Ink(HFONT font, wchar_t character, bool gdiplus) {
     GdiPlusTextStyle style;
     style.font = font;
     style.format = DT_SINGLELINE | DT_CENTER | DT_VCENTER;
-    drawn = CGdiPlusText::Process().DrawText(dc.Get(), rect, text, style);
+    drawn = CGdiPlusText::Process().DrawText(surface.dc.Get(), rect, text, style);
   } else {
-    const HGDIOBJ oldFont = SelectObject(dc.Get(), font);
-    SetTextColor(dc.Get(), RGB(0, 0, 0));
-    SetBkMode(dc.Get(), TRANSPARENT);
-    drawn = DrawTextW(dc.Get(), text.c_str(), 1, &rect, DT_SINGLELINE | DT_CENTER | DT_VCENTER) > 0;
-    SelectObject(dc.Get(), oldFont);
+    const kw::Selection selected(surface.dc.Get(), font);
+    SetTextColor(surface.dc.Get(), RGB(0, 0, 0));
+    SetBkMode(surface.dc.Get(), TRANSPARENT);
+    drawn = DrawTextW(surface.dc.Get(), text.c_str(), 1, &rect, DT_SINGLELINE | DT_CENTER | DT_VCENTER) > 0;
   }
   GdiFlush();
   std::vector<std::uint8_t> ink;
   if (drawn) {
-    const auto* pixels = static_cast<const std::uint32_t*>(bits);
-    for (int i = 0; i < kSide * kSide; ++i) ink.push_back((pixels[i] & 0xFF) < 192 ? 255 : 0);
+    for (int i = 0; i < kSide * kSide; ++i) ink.push_back((surface.pixels[i] & 0xFF) < 192 ? 255 : 0);
   }
-  SelectObject(dc.Get(), oldBitmap);
   return ink;
 }
 
