@@ -1,7 +1,8 @@
 # The shipped skin, assembled at build time into ${KW_SKIN_DIR}: the markup,
 # fonts and SVG sprites of resources/skin, the raster backgrounds rendered
 # from our SVG art by our own renderer at 100, 125, 150, 175 and 200 % (the
-# "@125" ... "@200" variants), and the QR code of the product's address.
+# "@125" ... "@200" variants), the QR code of the product's address and the
+# skin's own font.
 # Installers take it with SKIN_DIR ${KW_SKIN_DIR} and depend on
 # ${KW_SKIN_STAMP} (Ninja lets any directory name it).
 
@@ -60,6 +61,25 @@ add_custom_command(OUTPUT ${skin_generated}/Image/QuickMark.jpg
   DEPENDS ${skin_tools}/make_quickmark.sh
   COMMENT "Making the QR code of ${KW_PRODUCT_URL}" VERBATIM)
 list(APPEND generated ${skin_generated}/Image/QuickMark.jpg)
+
+# The skin's own font: the glyphs its texts and the engine's texts use, cut
+# from WenQuanYi Micro Hei under a family name of its own. The window draws
+# with it where the system lacks the skin's face (font.xml imports it).
+set(KW_SKIN_FONT_SOURCE /usr/share/fonts/truetype/wqy/wqy-microhei.ttc CACHE FILEPATH
+    "The font the skin's own font is cut from")
+# Debian's Python, which has Debian's fontTools (python3-fonttools), whatever
+# python3 the PATH finds first.
+find_program(KW_DEBIAN_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+file(GLOB skin_text_files CONFIGURE_DEPENDS ${skin_source}/*.xml ${skin_source}/Layout/*.xml
+     ${PROJECT_SOURCE_DIR}/src/dialog/*.cpp ${PROJECT_SOURCE_DIR}/src/ui/*.cpp)
+list(APPEND skin_text_files ${PROJECT_SOURCE_DIR}/scripts/GLOBAL_VAR.lua)
+add_custom_command(OUTPUT ${skin_generated}/Font/SkinSans.ttf
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${skin_generated}/Font
+  COMMAND ${KW_DEBIAN_PYTHON} ${skin_tools}/subset_font.py ${KW_SKIN_FONT_SOURCE} ${skin_generated}/Font/SkinSans.ttf
+          "KWSweep Skin Sans" ${skin_text_files}
+  DEPENDS ${skin_tools}/subset_font.py ${KW_SKIN_FONT_SOURCE} ${skin_text_files}
+  COMMENT "Cutting the skin's font" VERBATIM)
+list(APPEND generated ${skin_generated}/Font/SkinSans.ttf)
 
 file(GLOB_RECURSE skin_files CONFIGURE_DEPENDS ${skin_source}/*)
 add_custom_command(OUTPUT ${KW_SKIN_STAMP}

@@ -21,7 +21,7 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick xclip libx11-dev
   7zip zip unzip
   googletest libz-mingw-w64-dev libstb-dev libspdlog-dev libfmt-dev
-  dpkg-dev fonts-wqy-microhei python3 file gdb
+  dpkg-dev fonts-wqy-microhei python3 python3-fonttools file gdb
   librsvg2-bin librsvg2-dev bootstrap-icons
   qrencode
   nsis

@@ -2,13 +2,14 @@
 
 #include <vector>
 
-#include "core/handles.h"
 #include "core/module_resource.h"
 #include "ui/container.h"
 #include "ui/control.h"
 #include "ui/control_factory.h"
 #include "ui/paint_manager.h"
 #include "ui/resource_settings.h"
+#include "ui/skin_fonts.h"
+#include "ui/skin_limits.h"
 #include "ui/value_parse.h"
 
 namespace DuiLib {
@@ -17,16 +18,6 @@ namespace {
 
 bool IsResourceElement(std::wstring_view name) {
   return name == L"Image" || name == L"Font" || name == L"Default" || name == L"Style" || name == L"Import";
-}
-
-// Fonts imported for private use stay registered for the life of the process.
-void ImportFontFile(std::wstring_view file) {
-  static std::vector<kw::UniqueFontResource> imported;
-  std::vector<unsigned char> bytes = ReadResourceFile(file);
-  if (bytes.empty()) return;
-  DWORD count = 0;
-  kw::UniqueFontResource font(AddFontMemResourceEx(bytes.data(), static_cast<DWORD>(bytes.size()), nullptr, &count));
-  if (font) imported.push_back(std::move(font));
 }
 
 bool AttributeOr(const CMarkupElement& element, std::wstring_view name, bool fallback) {
@@ -69,6 +60,7 @@ bool CDialogBuilder::LoadResourceMarkup(UINT resourceId, std::wstring_view type)
 
 CControlUI* CDialogBuilder::Create(IDialogBuilderCallback* callback, CPaintManagerUI* manager, CControlUI* parent) {
   callback_ = callback;
+  if (budget_ == &ownBudget_) ownBudget_ = {};
   CMarkupElement root = markup_.GetRoot();
   if (!root.IsValid()) return nullptr;
   if (manager) {
@@ -80,7 +72,8 @@ CControlUI* CDialogBuilder::Create(IDialogBuilderCallback* callback, CPaintManag
       }
     }
   }
-  return Parse(root, parent, manager);
+  CControlUI* first = Parse(root, parent, manager, rootDepth_ + 1);
+  return budget_->exceeded ? nullptr : first;
 }
 
 void CDialogBuilder::ReadResources(const CMarkupElement& root, CPaintManagerUI* manager) {
@@ -111,7 +104,7 @@ void CDialogBuilder::ReadResources(const CMarkupElement& root, CPaintManagerUI* 
                         AttributeOr(node, L"shared", false));
     } else if (name == L"Import") {
       const std::wstring_view file = node.GetAttributeValue(L"fontfile");
-      if (!file.empty()) ImportFontFile(file);
+      if (!file.empty()) AddSkinFont(ReadResourceFile(file));
     }
   }
 }
@@ -125,29 +118,51 @@ CControlUI* CDialogBuilder::CreateFor(std::wstring_view elementName) {
   return callback_ ? callback_->CreateControl(elementName) : nullptr;
 }
 
-CControlUI* CDialogBuilder::Parse(const CMarkupElement& parentElement, CControlUI* parent, CPaintManagerUI* manager) {
+void CDialogBuilder::Include(const CMarkupElement& node, CControlUI* parent, CPaintManagerUI* manager, int depth) {
+  const std::wstring source = node.GetAttributeValue(L"source");
+  if (source.empty()) return;
+  const int count = IntAttributeOr(node, L"count", 1);
+  for (int i = 0; i < count && !budget_->exceeded; ++i) {
+    if (includeDepth_ >= kMaxIncludeDepth || ++budget_->includes > kMaxIncludes) {
+      budget_->exceeded = true;
+      return;
+    }
+    CDialogBuilder included;
+    included.instance_ = instance_;
+    included.budget_ = budget_;
+    included.includeDepth_ = includeDepth_ + 1;
+    included.rootDepth_ = depth - 1;  // its root takes the Include element's place
+    if (!resourceType_.empty()) {
+      included.Create(static_cast<UINT>(ParseInt(source)), resourceType_, callback_, manager, parent);
+    } else {
+      included.Create(source, {}, callback_, manager, parent);
+    }
+  }
+}
+
+CControlUI* CDialogBuilder::Parse(const CMarkupElement& parentElement, CControlUI* parent, CPaintManagerUI* manager,
+                                  int depth) {
   CControlUI* first = nullptr;
-  for (CMarkupElement node = parentElement.GetFirstChild(); node.IsValid(); node = node.GetNextSibling()) {
+  std::vector<CControlUI*> unowned;  // made on a level without a parent
+  for (CMarkupElement node = parentElement.GetFirstChild(); node.IsValid() && !budget_->exceeded;
+       node = node.GetNextSibling()) {
     const std::wstring_view name = node.GetName();
     if (IsResourceElement(name)) continue;
     if (name == L"Include") {
-      const std::wstring source = node.GetAttributeValue(L"source");
-      if (source.empty()) continue;
-      const int count = IntAttributeOr(node, L"count", 1);
-      for (int i = 0; i < count; ++i) {
-        CDialogBuilder included;
-        included.instance_ = instance_;
-        if (!resourceType_.empty()) {
-          included.Create(static_cast<UINT>(ParseInt(source)), resourceType_, callback_, manager, parent);
-        } else {
-          included.Create(source, {}, callback_, manager, parent);
-        }
-      }
+      Include(node, parent, manager, depth);
       continue;
+    }
+    if (depth > kMaxSkinNesting || ++budget_->controls > kMaxSkinControls) {
+      budget_->exceeded = true;
+      break;
     }
     CControlUI* control = CreateFor(name);
     if (!control) continue;  // unknown elements and their subtrees are skipped
-    if (node.HasChildren()) Parse(node, control, manager);
+    if (node.HasChildren()) Parse(node, control, manager, depth + 1);
+    if (budget_->exceeded) {
+      delete control;
+      break;
+    }
     if (parent) {
       auto* container = static_cast<IContainerUI*>(parent->FindInterface(L"IContainer"));
       if (!container) {
@@ -158,6 +173,8 @@ CControlUI* CDialogBuilder::Parse(const CMarkupElement& parentElement, CControlU
         delete control;
         continue;
       }
+    } else {
+      unowned.push_back(control);
     }
     if (manager) {
       // Attributes see the manager (styles, fonts, DPI) while they are set.
@@ -169,6 +186,10 @@ CControlUI* CDialogBuilder::Parse(const CMarkupElement& parentElement, CControlU
       control->SetManager(nullptr, nullptr, false);
     }
     if (!first) first = control;
+  }
+  if (budget_->exceeded) {
+    for (CControlUI* control : unowned) delete control;
+    return nullptr;
   }
   return first;
 }

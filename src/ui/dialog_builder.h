@@ -28,7 +28,8 @@ class CDialogBuilder {
 
   // `skin` is markup text (starts with '<') or a skin file name; with a
   // resource type it is a decimal resource id of that type. Returns the first
-  // top-level control, or null when the markup cannot be parsed.
+  // top-level control, or null when the markup cannot be parsed or the skin
+  // goes beyond the limits of ui/skin_limits.h.
   CControlUI* Create(std::wstring_view skin, std::wstring_view type = {}, IDialogBuilderCallback* callback = nullptr,
                      CPaintManagerUI* manager = nullptr, CControlUI* parent = nullptr);
   CControlUI* Create(UINT resourceId, std::wstring_view type, IDialogBuilderCallback* callback = nullptr,
@@ -43,8 +44,18 @@ class CDialogBuilder {
   void SetInstance(HINSTANCE instance) { instance_ = instance; }
 
  private:
+  // What the outermost build and the builds of its includes have used; past
+  // the limits of ui/skin_limits.h the whole build fails.
+  struct Budget {
+    int includes = 0;
+    int controls = 0;
+    bool exceeded = false;
+  };
+
   void ReadResources(const CMarkupElement& root, CPaintManagerUI* manager);
-  CControlUI* Parse(const CMarkupElement& parentElement, CControlUI* parent, CPaintManagerUI* manager);
+  // The children of `parentElement` stand at element depth `depth`.
+  CControlUI* Parse(const CMarkupElement& parentElement, CControlUI* parent, CPaintManagerUI* manager, int depth);
+  void Include(const CMarkupElement& node, CControlUI* parent, CPaintManagerUI* manager, int depth);
   CControlUI* CreateFor(std::wstring_view elementName);
   bool LoadResourceMarkup(UINT resourceId, std::wstring_view type);
 
@@ -52,6 +63,10 @@ class CDialogBuilder {
   IDialogBuilderCallback* callback_ = nullptr;
   std::wstring resourceType_;  // empty for file markup
   HINSTANCE instance_ = nullptr;
+  Budget ownBudget_;
+  Budget* budget_ = &ownBudget_;  // the outermost builder's
+  int includeDepth_ = 0;
+  int rootDepth_ = 0;  // where this document's root stands in the outermost one
 };
 
 }  // namespace DuiLib

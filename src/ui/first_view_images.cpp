@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "ui/markup.h"
+#include "ui/skin_limits.h"
 #include "ui/value_parse.h"
 
 namespace DuiLib {
@@ -32,7 +33,9 @@ bool Shows(const CMarkupElement& element) {
   return visible.empty() || ParseBool(visible);
 }
 
-void Collect(const CMarkupElement& parent, const DescriptorContext& context, std::vector<ImageRequest>& out) {
+void Collect(const CMarkupElement& parent, const DescriptorContext& context, int depth, std::vector<ImageRequest>& out) {
+  // Deeper markup fails to build anyway.
+  if (depth > kMaxSkinNesting) return;
   const bool tab = std::wstring_view(parent.GetName()) == L"TabLayout";
   const std::wstring_view selected = parent.GetAttributeValue(L"selectedid");
   const int page = tab && !selected.empty() ? ParseInt(selected) : 0;
@@ -47,9 +50,11 @@ void Collect(const CMarkupElement& parent, const DescriptorContext& context, std
       const ImageDescriptor descriptor = ParseImageDescriptor(node.GetAttributeValue(i), {}, context);
       if (descriptor.imageName.empty()) continue;
       ImageRequest request{descriptor.imageName, descriptor.resourceType, descriptor.mask};
-      if (std::find(out.begin(), out.end(), request) == out.end()) out.push_back(std::move(request));
+      if (std::find(out.begin(), out.end(), request) != out.end()) continue;
+      if (out.size() >= static_cast<std::size_t>(kMaxFirstViewImages)) return;
+      out.push_back(std::move(request));
     }
-    if (node.HasChildren()) Collect(node, context, out);
+    if (node.HasChildren()) Collect(node, context, depth + 1, out);
   }
 }
 
@@ -57,7 +62,7 @@ void Collect(const CMarkupElement& parent, const DescriptorContext& context, std
 
 std::vector<ImageRequest> FirstViewImages(const CMarkupElement& root, const DescriptorContext& context) {
   std::vector<ImageRequest> requests;
-  if (root.IsValid()) Collect(root, context, requests);
+  if (root.IsValid()) Collect(root, context, 1, requests);
   return requests;
 }
 

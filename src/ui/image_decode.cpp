@@ -7,7 +7,8 @@
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_NO_STDIO
 #define STBI_FAILURE_USERMSG
-// Skin images are a few hundred pixels; refuse absurd headers before allocating.
+// Skin images are a few hundred pixels; refuse absurd headers before
+// allocating (the pixel count is bounded before decoding too).
 #define STBI_MAX_DIMENSIONS 16384
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
@@ -25,6 +26,8 @@
 #include "ui/svg/svg.h"
 
 namespace DuiLib {
+
+static_assert(kw::svg::kMaxPixels <= kMaxImagePixels, "the renderer refuses what a skin image may not hold");
 
 DecodedImage PremultiplyRgba(const std::uint8_t* rgba, int width, int height, std::uint32_t mask) {
   DecodedImage out;
@@ -54,6 +57,8 @@ DecodedImage PremultiplyRgba(const std::uint8_t* rgba, int width, int height, st
 bool DecodeRasterImage(const unsigned char* bytes, std::size_t size, std::uint32_t mask, DecodedImage& out) {
   if (!bytes || size == 0 || size > 0x7fffffff) return false;
   int width = 0, height = 0, channels = 0;
+  if (!stbi_info_from_memory(bytes, static_cast<int>(size), &width, &height, &channels)) return false;
+  if (width <= 0 || height <= 0 || static_cast<long long>(width) * height > kMaxImagePixels) return false;
   std::unique_ptr<stbi_uc, void (*)(void*)> rgba(
       stbi_load_from_memory(bytes, static_cast<int>(size), &width, &height, &channels, 4), stbi_image_free);
   if (!rgba || width <= 0 || height <= 0) return false;

@@ -55,18 +55,28 @@ std::vector<unsigned char> ResourceBytes(std::wstring_view id, std::wstring_view
   return std::vector<unsigned char>(bytes, bytes + resource.size);
 }
 
-// A plain file, whole; empty when it cannot be read or is larger than any
-// skin image could be.
+// A drive path (C:\...) or a UNC path (\\server\...): one that names the same
+// file whatever the current folder is.
+bool IsAbsolutePath(std::wstring_view path) {
+  const auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+  const wchar_t drive = static_cast<wchar_t>(path.empty() ? 0 : path[0] | 0x20);
+  if (path.size() >= 3 && drive >= L'a' && drive <= L'z' && path[1] == L':' && separator(path[2])) return true;
+  return path.size() >= 3 && separator(path[0]) && separator(path[1]) && !separator(path[2]);
+}
+
+// A plain file by absolute path, whole; empty when it cannot be read or is
+// larger than any skin image could be. A relative name is never looked up:
+// it would resolve against the current folder, usually the one the
+// installer was started from, where anybody may have put a file.
 std::vector<unsigned char> PlainFileBytes(const std::wstring& path) {
   constexpr std::size_t kMaxImageFile = 64u << 20;
+  if (!IsAbsolutePath(path)) return {};
   std::vector<unsigned char> bytes;
   if (kw::ReadWholeFile(path, kMaxImageFile, bytes) != kw::FileReadStatus::kRead) return {};
   return bytes;
 }
 
-}  // namespace
-
-bool DecodeSkinImage(std::wstring_view name, std::wstring_view type, DWORD mask, DecodedImage& image) {
+bool DecodeSkinFile(std::wstring_view name, std::wstring_view type, DWORD mask, DecodedImage& image) {
   std::wstring file(name);
   const bool svg = file.find(L".svg") != std::wstring::npos;
   const double scale = SvgRenderScale(file);
@@ -80,6 +90,20 @@ bool DecodeSkinImage(std::wstring_view name, std::wstring_view type, DWORD mask,
   if (bytes.empty()) return false;
   return svg ? DecodeSvgImage(bytes.data(), bytes.size(), scale, mask, image)
              : DecodeRasterImage(bytes.data(), bytes.size(), mask, image);
+}
+
+}  // namespace
+
+bool DecodeSkinImage(std::wstring_view name, std::wstring_view type, DWORD mask, DecodedImage& image) {
+  // Whatever the bytes make the decoders allocate, a failure is a missing
+  // image: this runs on the prefetch thread too, where an escaping exception
+  // would end the process.
+  try {
+    return DecodeSkinFile(name, type, mask, image);
+  } catch (const std::exception&) {
+    image = {};
+    return false;
+  }
 }
 
 std::unique_ptr<ImageEntry> CreateSkinImageEntry(const DecodedImage& image, std::wstring_view type, DWORD mask,

@@ -1,5 +1,5 @@
 // Loading skin images into bitmaps: from a module resource of a given type,
-// from the skin archive or folder, or from a plain file path.
+// from the skin archive or folder, or from a plain file by absolute path.
 #pragma once
 #include <windows.h>
 
@@ -22,7 +22,8 @@ std::unique_ptr<ImageEntry> CreateSkinImageEntry(const DecodedImage& image, std:
                                                  bool keepHslSource);
 
 // `name` with a type: a decimal resource id of that type in the resource
-// instance. Without: the skin file (archive or folder), then a plain path.
+// instance. Without: the skin file (archive or folder), then, for an
+// absolute path only, the plain file.
 // SVG files render at the scale in their name ("Image/a@150.svg"). Null when
 // there are no bytes or they do not decode.
 std::unique_ptr<ImageEntry> LoadSkinImage(std::wstring_view name, std::wstring_view type, DWORD mask,

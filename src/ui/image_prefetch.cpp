@@ -29,7 +29,15 @@ int PrimaryMonitorScale() {
 
 CImagePrefetch::CImagePrefetch(std::wstring skin, int scalePercent) {
   try {
-    thread_ = std::thread([this, skin = std::move(skin), scalePercent] { Run(skin, scalePercent); });
+    thread_ = std::thread([this, skin = std::move(skin), scalePercent] {
+      // No exception may leave the thread: it would end the process. What
+      // the thread did not decode is the caller's to load (or to miss).
+      try {
+        Run(skin, scalePercent);
+      } catch (...) {
+        GiveUp();
+      }
+    });
   } catch (const std::system_error&) {
     std::lock_guard lock(mutex_);
     planned_ = true;  // nothing requested: every image is the caller's
@@ -83,6 +91,17 @@ void CImagePrefetch::Run(const std::wstring& skin, int scalePercent) {
     }
     changed_.notify_all();
   }
+}
+
+void CImagePrefetch::GiveUp() {
+  {
+    std::lock_guard lock(mutex_);
+    for (Item& item : items_) {
+      if (item.state == State::kWaiting || item.state == State::kDecoding) item.state = State::kFailed;
+    }
+    planned_ = true;
+  }
+  changed_.notify_all();
 }
 
 bool CImagePrefetch::Take(std::wstring_view name, std::wstring_view type, std::uint32_t mask, DecodedImage& image) {

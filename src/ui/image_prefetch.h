@@ -47,6 +47,8 @@ class CImagePrefetch {
     DecodedImage image;
   };
 
+  // After an exception: nothing more is decoded here.
+  void GiveUp();
   void Run(const std::wstring& skin, int scalePercent);
 
   mutable std::mutex mutex_;

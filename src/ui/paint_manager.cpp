@@ -13,6 +13,7 @@
 #include "ui/image_types.h"
 #include "ui/render.h"
 #include "ui/shadow.h"
+#include "ui/skin_fonts.h"
 #include "ui/system_libraries.h"
 #include "ui/warm_up.h"
 #include "ui/ui_actions.h"
@@ -1428,9 +1429,11 @@ std::unique_ptr<FontEntry> CPaintManagerUI::MakeFont(std::wstring_view face, int
   GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof(font), &font);
   const LONG defaultWeight = font.lfWeight;
   if (!face.empty()) {
-    const std::size_t length = std::min<std::size_t>(face.size(), LF_FACESIZE - 1);
+    // A face the system lacks would draw the skin's texts as empty boxes.
+    const std::wstring drawing = DrawingFace(face);
+    const std::size_t length = std::min<std::size_t>(drawing.size(), LF_FACESIZE - 1);
     std::fill(std::begin(font.lfFaceName), std::end(font.lfFaceName), L'\0');
-    std::copy_n(face.data(), length, font.lfFaceName);
+    std::copy_n(drawing.data(), length, font.lfFaceName);
   }
   font.lfCharSet = DEFAULT_CHARSET;
   font.lfHeight = -Scale(size);
@@ -1441,7 +1444,8 @@ std::unique_ptr<FontEntry> CPaintManagerUI::MakeFont(std::wstring_view face, int
   auto entry = std::make_unique<FontEntry>();
   entry->font.Reset(CreateFontIndirectW(&font));
   if (!entry->font) return nullptr;
-  entry->faceName = font.lfFaceName;
+  // The face the skin named, whichever face draws it.
+  entry->faceName = face.empty() ? std::wstring(font.lfFaceName) : std::wstring(face.substr(0, LF_FACESIZE - 1));
   entry->size = size;
   entry->bold = bold;
   entry->underline = underline;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/system_dll.h"
+#include "ui/skin_fonts.h"
 
 namespace DuiLib {
 
@@ -15,6 +16,8 @@ struct GpGraphics;
 struct GpFont;
 struct GpBrush;
 struct GpStringFormat;
+struct GpFontCollection;
+struct GpFontFamily;
 struct RectF {
   float x, y, width, height;
 };
@@ -28,6 +31,8 @@ constexpr int kTrimmingEllipsisCharacter = 3;
 constexpr int kAlignNear = 0, kAlignCenter = 1, kAlignFar = 2;
 constexpr int kSmoothingHighQuality = 2;
 constexpr int kInterpolationHighQualityBicubic = 7;
+constexpr int kUnitPixel = 2;
+constexpr int kStyleBold = 1, kStyleItalic = 2, kStyleUnderline = 4, kStyleStrikeout = 8;
 
 }  // namespace
 
@@ -52,6 +57,18 @@ struct CGdiPlusText::Api {
                              RectF*, int*, int*);
   int(WINAPI* DrawString)(GpGraphics*, const WCHAR*, int, const GpFont*, const RectF*, const GpStringFormat*,
                           const GpBrush*);
+  // For skin fonts; null when gdiplus.dll lacks them (then GDI draws those).
+  int(WINAPI* NewPrivateFontCollection)(GpFontCollection**);
+  int(WINAPI* PrivateAddMemoryFont)(GpFontCollection*, const void*, int);
+  int(WINAPI* CreateFontFamilyFromName)(const WCHAR*, GpFontCollection*, GpFontFamily**);
+  int(WINAPI* CreateFont)(const GpFontFamily*, float, int, int, GpFont**);
+};
+
+// A skin font's family in a private collection of its own; both live as
+// long as the process (fonts made from them may be in use on any thread).
+struct CGdiPlusText::PrivateFamily {
+  GpFontCollection* collection = nullptr;
+  GpFontFamily* family = nullptr;
 };
 
 namespace {
@@ -81,6 +98,15 @@ bool ResolveAll(HMODULE m, CGdiPlusText::Api& a) {
          Resolve(m, "GdipMeasureString", a.MeasureString) && Resolve(m, "GdipDrawString", a.DrawString);
 }
 
+// Those that skin fonts need; without them GDI draws skin fonts.
+void ResolvePrivateFonts(HMODULE m, CGdiPlusText::Api& a) {
+  if (!Resolve(m, "GdipNewPrivateFontCollection", a.NewPrivateFontCollection) ||
+      !Resolve(m, "GdipPrivateAddMemoryFont", a.PrivateAddMemoryFont) ||
+      !Resolve(m, "GdipCreateFontFamilyFromName", a.CreateFontFamilyFromName) ||
+      !Resolve(m, "GdipCreateFont", a.CreateFont))
+    a.NewPrivateFontCollection = nullptr;
+}
+
 }  // namespace
 
 CGdiPlusText& CGdiPlusText::Process() {
@@ -99,6 +125,7 @@ CGdiPlusText::CGdiPlusText(HMODULE module) : api_(std::make_unique<Api>()) {
     if (!path.empty()) module_.Reset(LoadLibraryW(path.c_str()));
   }
   loaded_ = module_ && ResolveAll(module_.Get(), *api_);
+  if (loaded_) ResolvePrivateFonts(module_.Get(), *api_);
 }
 
 CGdiPlusText::~CGdiPlusText() = default;
@@ -122,6 +149,23 @@ void CGdiPlusText::WarmUp() const {
                   &bounds, nullptr, nullptr);
 }
 
+const CGdiPlusText::PrivateFamily* CGdiPlusText::FindPrivateFamily(const std::wstring& family) const {
+  const std::vector<unsigned char>* bytes = SkinFontFile(family);
+  const Api& a = *api_;
+  if (!bytes || !a.NewPrivateFontCollection) return nullptr;
+  std::lock_guard guard(familiesLock_);
+  auto found = families_.find(family);
+  if (found == families_.end()) {
+    auto made = std::make_unique<PrivateFamily>();
+    if (a.NewPrivateFontCollection(&made->collection) != kOk ||
+        a.PrivateAddMemoryFont(made->collection, bytes->data(), static_cast<int>(bytes->size())) != kOk ||
+        a.CreateFontFamilyFromName(family.c_str(), made->collection, &made->family) != kOk)
+      made->family = nullptr;
+    found = families_.emplace(family, std::move(made)).first;
+  }
+  return found->second->family ? found->second.get() : nullptr;
+}
+
 bool CGdiPlusText::DrawText(HDC dc, RECT& rect, std::wstring_view text, const GdiPlusTextStyle& style) const {
   if (!loaded_ || !dc || !style.font) return false;
   const Api& a = *api_;
@@ -130,9 +174,16 @@ bool CGdiPlusText::DrawText(HDC dc, RECT& rect, std::wstring_view text, const Gd
 
   kw::GdiPlusPtr<GpGraphics> graphics(a.DeleteGraphics);
   if (a.CreateFromHDC(dc, graphics.Receive()) != kOk) return false;
-  // Built from the wide LOGFONT: the narrow route mangles CJK face names.
   kw::GdiPlusPtr<GpFont> font(a.DeleteFont);
-  if (a.CreateFontFromLogfontW(dc, &logFont, font.Receive()) != kOk) return false;
+  if (const PrivateFamily* skin = FindPrivateFamily(logFont.lfFaceName)) {
+    const int fontStyle = (logFont.lfWeight >= FW_BOLD ? kStyleBold : 0) | (logFont.lfItalic ? kStyleItalic : 0) |
+                          (logFont.lfUnderline ? kStyleUnderline : 0) | (logFont.lfStrikeOut ? kStyleStrikeout : 0);
+    const float em = static_cast<float>(logFont.lfHeight < 0 ? -logFont.lfHeight : logFont.lfHeight);
+    if (a.CreateFont(skin->family, em, fontStyle, kUnitPixel, font.Receive()) != kOk) return false;
+  } else if (a.CreateFontFromLogfontW(dc, &logFont, font.Receive()) != kOk) {
+    // Built from the wide LOGFONT: the narrow route mangles CJK face names.
+    return false;
+  }
   const int hint = style.renderingHint >= 1 && style.renderingHint <= 5 ? style.renderingHint : 0;
   if (a.SetTextRenderingHint(graphics.Get(), hint) != kOk ||
       a.SetSmoothingMode(graphics.Get(), kSmoothingHighQuality) != kOk ||

@@ -5,7 +5,10 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <string_view>
 
 #include "core/handles.h"
@@ -48,9 +51,16 @@ class CGdiPlusText {
   std::size_t DrawnCount() const { return drawn_; }
 
   struct Api;
+  struct PrivateFamily;
 
  private:
+  // A skin font (private to the process, which GDI+ cannot find by name) as
+  // a family of a private collection of its bytes; null for other faces.
+  const PrivateFamily* FindPrivateFamily(const std::wstring& family) const;
+
   kw::UniqueModule module_;
+  mutable std::mutex familiesLock_;
+  mutable std::map<std::wstring, std::unique_ptr<PrivateFamily>> families_;
   bool loaded_ = false;
   std::unique_ptr<Api> api_;
   mutable std::size_t drawn_ = 0;

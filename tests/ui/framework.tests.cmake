@@ -2,9 +2,9 @@
 # windows built from skin markup (mouse input by xdotool, screenshots by
 # import under Xvfb).
 kw_add_gtest(ui_framework_tests DESKTOP
-  ui/framework/arithmetic_test.cpp ui/framework/framework_fixture.cpp ui/framework/framework_test.cpp)
+  ui/framework/arithmetic_test.cpp ui/framework/framework_fixture.cpp ui/framework/framework_test.cpp ui/mutation.cpp)
 target_link_libraries(ui_framework_tests PRIVATE kw_ui)
-target_include_directories(ui_framework_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/ui/framework)
+target_include_directories(ui_framework_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/ui/framework ${CMAKE_CURRENT_SOURCE_DIR}/ui)
 target_compile_definitions(ui_framework_tests PRIVATE
   KW_UI_FRAMEWORK_DATA=L"Z:${CMAKE_CURRENT_SOURCE_DIR}/ui/framework/skin/")
 

@@ -8,6 +8,12 @@
 #include <random>
 #include <set>
 
+#include "child_process.h"
+#include "ui/control.h"
+#include "ui/dialog_builder.h"
+#include "ui/first_view_images.h"
+#include "ui/image_loader.h"
+#include "ui/image_prefetch.h"
 #include "ui/markup.h"
 #include "ui/resource_settings.h"
 #include "ui/zip_reader.h"
@@ -245,7 +251,207 @@ void RunArchive(Mutator& m, const MutationCorpus& corpus, int iteration, Mutatio
   }
 }
 
+std::string Repeated(const std::string& piece, int times) {
+  std::string out;
+  out.reserve(piece.size() * static_cast<std::size_t>(times));
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+std::string LittleEndian(std::uint32_t value, int bytes) {
+  std::string out;
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>(value >> (8 * i));
+  return out;
+}
+
+std::string BigEndian(std::uint32_t value) {
+  std::string out;
+  for (int i = 3; i >= 0; --i) out += static_cast<char>(value >> (8 * i));
+  return out;
+}
+
+// A 32-bit BMP header of that size and no pixels: a decoder that trusts it
+// allocates width x height x 4 bytes before it reads a row.
+std::string BmpHeader(std::uint32_t width, std::uint32_t height) {
+  return "BM" + LittleEndian(54, 4) + LittleEndian(0, 4) + LittleEndian(54, 4) + LittleEndian(40, 4) +
+         LittleEndian(width, 4) + LittleEndian(height, 4) + LittleEndian(1, 2) + LittleEndian(32, 2) +
+         std::string(24, '\0');
+}
+
+// A PNG whose header claims that size, with one tiny (empty) image chunk.
+std::string PngHeader(std::uint32_t width, std::uint32_t height) {
+  const std::string ihdr = "IHDR" + BigEndian(width) + BigEndian(height) + std::string("\x08\x06\0\0\0", 5);
+  const std::string idat = std::string("IDAT\x78\x9c\x03\0\0\0\0\x01", 12);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + BigEndian(13) + ihdr + BigEndian(0) + BigEndian(8) + idat +
+         BigEndian(0) + BigEndian(0) + "IEND" + BigEndian(0);
+}
+
+// Groups that each need a layer and a clip mask of their own (opacity, a
+// clip path that is clipped in turn, `depth` deep), nested `depth` deep
+// around one rectangle, on a canvas of size x size.
+std::string LayeredSvg(int size, int depth) {
+  const std::string side = std::to_string(size);
+  const std::string full = "<rect width=\"" + side + "\" height=\"" + side + "\"/>";
+  std::string clips = "<clipPath id=\"c0\">" + full + "</clipPath>";
+  for (int i = 1; i < depth; ++i) {
+    clips += "<clipPath id=\"c" + std::to_string(i) + "\" clip-path=\"url(#c" + std::to_string(i - 1) + ")\">" +
+             full + "</clipPath>";
+  }
+  const std::string group = "<g opacity=\"0.9\" clip-path=\"url(#c" + std::to_string(depth - 1) + ")\">";
+  return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + side + "\" height=\"" + side + "\"><defs>" +
+         clips + "</defs>" + Repeated(group, depth) + "<rect width=\"10\" height=\"10\" fill=\"red\"/>" +
+         Repeated("</g>", depth) + "</svg>";
+}
+
+struct HostileFile {
+  const wchar_t* name;
+  std::string bytes;
+};
+
+std::vector<HostileFile> HostileFiles() {
+  const std::string deep = "<Window>" + Repeated("<Container>", 3000) + Repeated("</Container>", 3000) + "</Window>";
+  const std::string deepImages = "<Window>" + Repeated("<Container bkimage=\"Image/a.png\">", 3000) +
+                                 Repeated("</Container>", 3000) + "</Window>";
+  return {
+      {L"Layout\\self.xml", "<Window><Include source=\"Layout/self.xml\"/></Window>"},
+      {L"Layout\\ping.xml", "<Window><VerticalLayout><Include source=\"Layout/pong.xml\"/></VerticalLayout></Window>"},
+      {L"Layout\\pong.xml", "<Window><Include source=\"Layout/ping.xml\"/></Window>"},
+      {L"Layout\\leaf.xml", "<Window><Control/></Window>"},
+      {L"Layout\\many.xml",
+       "<Window><VerticalLayout><Include source=\"Layout/leaf.xml\" count=\"2000000000\"/></VerticalLayout></Window>"},
+      {L"Layout\\deep.xml", deep},
+      {L"Layout\\deep_images.xml", deepImages},
+      {L"Layout\\chain.xml", "<Window><Include source=\"Layout/chain1.xml\"/></Window>"},
+      {L"Layout\\chain1.xml", "<Window><Include source=\"Layout/chain2.xml\"/></Window>"},
+      {L"Layout\\chain2.xml", "<Window><Include source=\"Layout/leaf.xml\" count=\"3\"/></Window>"},
+      {L"Layout\\sound.xml", "<Window><VerticalLayout><Include source=\"Layout/chain.xml\" count=\"2\"/>" +
+                                  Repeated("<HorizontalLayout>", 40) + "<Label text=\"deep\"/>" +
+                                  Repeated("</HorizontalLayout>", 40) + "</VerticalLayout></Window>"},
+      {L"Layout\\big_images.xml",
+       "<Window><VerticalLayout bkimage=\"Image/large.bmp\"><Label bkimage=\"Image/huge.png\"/>"
+       "<Label bkimage=\"Image/layers.svg\"/><Label bkimage=\"Image/small.bmp\"/></VerticalLayout></Window>"},
+      {L"Image\\huge.bmp", BmpHeader(16384, 16384)},
+      {L"Image\\tall.bmp", BmpHeader(1, 16384 * 16384)},
+      {L"Image\\large.bmp", BmpHeader(16384, 8191)},
+      {L"Image\\huge.png", PngHeader(16384, 16384)},
+      {L"Image\\small.bmp", BmpHeader(4, 4) + std::string(64, '\x7f')},
+      {L"Image\\wide.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16384\" height=\"16384\"/>"},
+      {L"Image\\layers.svg", LayeredSvg(2048, 16)},
+      {L"Image\\layers_fit.svg", LayeredSvg(1400, 16)},
+      {L"Image\\groups.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">" +
+                                   Repeated("<g>", 20000) + Repeated("</g>", 20000) + "</svg>"},
+  };
+}
+
+enum class Expect { kRefused, kAccepted, kEither };
+
+struct HostileMarkup {
+  const wchar_t* skin;
+  Expect build;
+};
+
+// What the builder must make of each skin.
+const HostileMarkup kHostileMarkup[] = {
+    {L"Layout/self.xml", Expect::kRefused},   {L"Layout/ping.xml", Expect::kRefused},
+    {L"Layout/many.xml", Expect::kRefused},   {L"Layout/deep.xml", Expect::kRefused},
+    {L"Layout/deep_images.xml", Expect::kRefused}, {L"Layout/sound.xml", Expect::kAccepted},
+    {L"Layout/leaf.xml", Expect::kAccepted},
+};
+
+struct HostileImage {
+  const wchar_t* name;
+  Expect decode;
+};
+
+const HostileImage kHostileImages[] = {
+    {L"Image/huge.bmp", Expect::kRefused},  {L"Image/tall.bmp", Expect::kRefused},
+    {L"Image/large.bmp", Expect::kRefused},
+    {L"Image/huge.png", Expect::kRefused},  {L"Image/wide.svg", Expect::kRefused},
+    {L"Image/layers.svg", Expect::kRefused}, {L"Image/layers_fit.svg", Expect::kEither},
+    {L"Image/groups.svg", Expect::kEither},  {L"Image/small.bmp", Expect::kAccepted},
+};
+
+bool Meets(Expect expect, bool accepted) {
+  return expect == Expect::kEither || accepted == (expect == Expect::kAccepted);
+}
+
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+void CheckBuilder(std::vector<std::string>& faults) {
+  for (const HostileMarkup& test : kHostileMarkup) {
+    DuiLib::CDialogBuilder builder;
+    DuiLib::CControlUI* root = builder.Create(test.skin);
+    if (!Meets(test.build, root != nullptr))
+      faults.push_back("builder: " + Narrow(test.skin) + (root ? " was built" : " was refused"));
+    delete root;
+    // The planner reads the same markup on the prefetch thread.
+    DuiLib::CMarkup markup;
+    if (markup.ParseFile(test.skin)) {
+      DuiLib::DescriptorContext context;
+      context.scalePercent = 150;
+      context.variantExists = [](const std::wstring&) { return true; };
+      const auto requests = DuiLib::FirstViewImages(markup.GetRoot(), context);
+      if (requests.size() > 1000) faults.push_back("planner: " + Narrow(test.skin) + " asks for too many images");
+    }
+  }
+}
+
+void CheckImages(std::vector<std::string>& faults) {
+  for (const HostileImage& test : kHostileImages) {
+    DuiLib::DecodedImage image;
+    bool decoded = false;
+    try {
+      decoded = DuiLib::DecodeSkinImage(test.name, {}, 0, image);
+    } catch (const std::exception& e) {
+      faults.push_back("image: " + Narrow(test.name) + " threw " + e.what());
+      continue;
+    }
+    if (!Meets(test.decode, decoded))
+      faults.push_back("image: " + Narrow(test.name) + (decoded ? " was decoded" : " was refused"));
+  }
+  // The same images on the prefetch thread: an exception there would end
+  // the process.
+  DuiLib::CImagePrefetch prefetch(L"Layout/big_images.xml", 100);
+  prefetch.WaitUntilDecoded();
+  if (prefetch.Requests().size() != 4) faults.push_back("prefetch: the plan misses images");
+  for (const wchar_t* name : {L"Image/large.bmp", L"Image/huge.png", L"Image/layers.svg"}) {
+    DuiLib::DecodedImage image;
+    if (prefetch.Take(name, {}, 0, image)) faults.push_back("prefetch: " + Narrow(name) + " was decoded");
+  }
+  DuiLib::DecodedImage small;
+  if (!prefetch.Take(L"Image/small.bmp", {}, 0, small)) faults.push_back("prefetch: a sound image was lost");
+}
+
 }  // namespace
+
+bool WriteHostileSkins(const std::wstring& folder) {
+  CreateDirectoryW(folder.c_str(), nullptr);
+  CreateDirectoryW((folder + L"\\Layout").c_str(), nullptr);
+  CreateDirectoryW((folder + L"\\Image").c_str(), nullptr);
+  bool written = true;
+  for (const HostileFile& file : HostileFiles()) written = WriteBytes(folder + L"\\" + file.name, file.bytes) && written;
+  return written;
+}
+
+std::vector<std::wstring> RefusedHostileSkins() {
+  std::vector<std::wstring> skins;
+  for (const HostileMarkup& test : kHostileMarkup) {
+    if (test.build == Expect::kRefused) skins.push_back(test.skin);
+  }
+  return skins;
+}
+
+std::vector<std::string> RunHostileSkins(const std::wstring& folder) {
+  std::vector<std::string> faults;
+  if (!WriteHostileSkins(folder)) faults.push_back("cannot write the hostile skin files");
+  if (DuiLib::CResourceSettings::Process().IsArchiveMode()) faults.push_back("skin files come from an archive");
+  const std::wstring saved = DuiLib::GetResourcePath();
+  DuiLib::SetResourcePath(folder + L"\\");
+  CheckBuilder(faults);
+  CheckImages(faults);
+  DuiLib::SetResourcePath(saved);
+  return faults;
+}
 
 MutationCorpus DefaultCorpus(std::vector<std::string> archives) {
   MutationCorpus corpus;

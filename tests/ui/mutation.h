@@ -28,4 +28,19 @@ MutationCorpus DefaultCorpus(std::vector<std::string> archives);
 
 MutationReport RunMutations(const MutationCorpus& corpus, std::uint32_t seed, int iterations);
 
+// Hostile skins: markup that includes itself, repeats an include two billion
+// times or nests thousands of levels, and images whose decoded size or
+// drawing would fill the address space. They are written into `folder`,
+// which becomes the resource folder for the run, and fed to the builder, the
+// first-view planner, the image loader and the prefetch thread. Each must
+// fail like a broken skin (no control tree, a missing image), never crash;
+// a skin inside the limits must still build. Returns the broken invariants.
+std::vector<std::string> RunHostileSkins(const std::wstring& folder);
+
+// The hostile skin files alone, written into `folder` (made if missing), for
+// checks of whole processes; false when one cannot be written.
+bool WriteHostileSkins(const std::wstring& folder);
+// The skin files among them that a window must refuse to build.
+std::vector<std::wstring> RefusedHostileSkins();
+
 }  // namespace kwtest

@@ -1,3 +1,5 @@
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include "mutation.h"
@@ -17,6 +19,17 @@ TEST(Mutation, BadMarkupAndArchivesNeitherCrashNorBreakTheTables) {
   EXPECT_GT(report.markupParsed, report.markupRuns / 20);
   EXPECT_GT(report.archivesOpened, report.archiveRuns / 10);
   EXPECT_GT(report.entriesRead, 0);
+}
+
+// Skins made to crash the builder, the first-view planner, the image loader
+// and the prefetch thread; see RunHostileSkins for the cases.
+TEST(Mutation, HostileSkinsFailLikeBrokenSkinsWithoutACrash) {
+  wchar_t temp[MAX_PATH];
+  ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+  const std::wstring folder = std::wstring(temp) + L"kw-hostile-skin-" + std::to_wstring(GetCurrentProcessId());
+  const std::vector<std::string> faults = kwtest::RunHostileSkins(folder);
+  kwtest::RemoveTree(folder);
+  for (const std::string& fault : faults) ADD_FAILURE() << fault;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@ target_link_options(kwtest_text_engine PRIVATE -Wl,--kill-at)
 
 kw_add_gtest(richedit_host_tests DESKTOP ${richedit_dir}/host_test.cpp ${richedit_dir}/rich_edit_math_test.cpp)
 target_link_libraries(richedit_host_tests PRIVATE kw_ui)
+target_include_directories(richedit_host_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/ui)
 add_dependencies(richedit_host_tests kwtest_text_engine)
 
 # The path field in real windows (the framework's test window and its Unix

@@ -1,7 +1,10 @@
 // Runs the mutation harness of the UI tests for longer:
 //   ui_mutate.exe [iterations] [seed]
-// Reads the test archives from bin/ui_data. A crash stops it with the last
-// progress line naming the batch that holds the culprit.
+// Starts with the hostile skins, then reads the test archives from
+// bin/ui_data. A crash stops it with the last progress line naming the batch
+// that holds the culprit.
+#include <windows.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -16,6 +19,17 @@ int main(int argc, char** argv) {
   if (corpus.archives[0].empty()) {
     std::fprintf(stderr, "ui_data archives missing next to the program\n");
     return 2;
+  }
+  {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring folder = std::wstring(temp) + L"kw-hostile-skin-" + std::to_wstring(GetCurrentProcessId());
+    std::printf("hostile skins\n");
+    std::fflush(stdout);
+    const std::vector<std::string> hostile = kwtest::RunHostileSkins(folder);
+    kwtest::RemoveTree(folder);
+    for (const std::string& fault : hostile) std::printf("  %s\n", fault.c_str());
+    if (!hostile.empty()) return 1;
   }
   constexpr int kBatch = 1000;
   int faults = 0;

@@ -3,6 +3,8 @@
 #include <array>
 #include <bitset>
 #include <cmath>
+#include <new>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -26,6 +28,25 @@ constexpr int kMaxLayerDepth = 16;
 constexpr long kRenderBudget = 20000;
 constexpr long long kPixelWorkPerCanvasPixel = 256;
 constexpr double kTolerance = 0.1;      // flattening error in device pixels
+
+// Bytes of layers and clip masks alive at once, counted against
+// kMaxEffectBytes while they live. A clip mask beyond it fails the render
+// (as running out of memory would); a layer beyond it is not made and the
+// group is drawn as when the layer depth is reached.
+class EffectCharge {
+ public:
+  EffectCharge(long long& live, long long bytes) : live_(live), bytes_(bytes) {
+    if (live_ + bytes_ > kMaxEffectBytes) throw std::bad_alloc();
+    live_ += bytes_;
+  }
+  ~EffectCharge() { live_ -= bytes_; }
+  EffectCharge(const EffectCharge&) = delete;
+  EffectCharge& operator=(const EffectCharge&) = delete;
+
+ private:
+  long long& live_;
+  long long bytes_;
+};
 
 enum class Tag {
   Unknown, Svg, G, Defs, Use, Symbol, Rect, Circle, Ellipse, Line, Polyline, Polygon, Path,
@@ -552,15 +573,18 @@ class Renderer {
   template <typename Draw>
   void WithEffects(const Element& e, const Style& st, const Matrix& m, Viewport vp, int depth,
                    Draw draw) {
+    std::optional<EffectCharge> clipCharge;
     std::optional<Mask> clip;
     if (!st.clipPath.empty()) {
       const Element* cp = doc_.Find(st.clipPath);
       if (cp && cp->tag == Tag::ClipPath) {
+        clipCharge.emplace(liveEffectBytes_, MaskBytes());
         clip.emplace();
         BuildClip(*cp, e, m, vp, depth, &*clip);
       }
     }
-    bool layer = (st.opacity < 1 || (clip && !IsShape(e.tag))) && layerDepth_ < kMaxLayerDepth;
+    const bool layer = (st.opacity < 1 || (clip && !IsShape(e.tag))) && layerDepth_ < kMaxLayerDepth &&
+                       liveEffectBytes_ + CanvasBytes() <= kMaxEffectBytes;
     if (!layer) {
       const Mask* saved = clipMask_;
       float savedOpacity = shapeOpacity_;
@@ -573,6 +597,7 @@ class Renderer {
     }
     if (st.opacity <= 0) return;
     pixelWork_ += 2LL * canvas_->width * canvas_->height;
+    const EffectCharge layerCharge(liveEffectBytes_, CanvasBytes());
     Canvas layerCanvas(canvas_->width, canvas_->height);
     Canvas* savedCanvas = canvas_;
     const Mask* savedClip = clipMask_;
@@ -743,6 +768,7 @@ class Renderer {
     if (!cps.clipPath.empty()) {
       const Element* outer = doc_.Find(cps.clipPath);
       if (outer && outer->tag == Tag::ClipPath && outer != &cp) {
+        const EffectCharge moreCharge(liveEffectBytes_, MaskBytes());
         Mask more;
         BuildClip(*outer, target, m, vp, depth + 1, &more);
         Combine(&more, out);
@@ -965,8 +991,12 @@ class Renderer {
   Rect clipBox_;
   const Mask* clipMask_ = nullptr;
   float shapeOpacity_ = 1;
+  long long CanvasBytes() const { return 4LL * sizeof(float) * canvas_->width * canvas_->height; }
+  long long MaskBytes() const { return 1LL * sizeof(float) * canvas_->width * canvas_->height; }
+
   int layerDepth_ = 0;
   int clipDepth_ = 0;
+  long long liveEffectBytes_ = 0;
 
   long budget_ = kRenderBudget;
   long long pixelWork_ = 0;
@@ -1036,8 +1066,12 @@ Bitmap Document::Render(int width, int height) const {
       vp = {d.viewBox->w, d.viewBox->h};
     }
     if (!(d.viewBox && (d.viewBox->w == 0 || d.viewBox->h == 0))) {
-      Renderer r(d, &canvas);
-      r.RenderRoot(m, vp);
+      try {
+        Renderer r(d, &canvas);
+        r.RenderRoot(m, vp);
+      } catch (const std::bad_alloc&) {
+        return bmp;
+      }
     }
   }
   bmp.width = width;

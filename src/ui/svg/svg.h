@@ -18,7 +18,10 @@ struct Bitmap {
 };
 
 // Largest bitmap Render produces; bigger requests yield an empty bitmap.
-inline constexpr long long kMaxPixels = 1LL << 22;
+// With its float canvas (16 bytes a pixel) a render needs at most 32 MiB,
+// plus kMaxEffectBytes for groups drawn apart (opacity, clips).
+inline constexpr long long kMaxPixels = 1LL << 21;
+inline constexpr long long kMaxEffectBytes = 32LL << 20;
 
 class Document {
  public:
@@ -32,7 +35,9 @@ class Document {
   double Width() const;
   double Height() const;
 
-  // The whole document scaled to width x height pixels on transparent black.
+  // The whole document scaled to width x height pixels on transparent black;
+  // empty when the clip masks it needs at once exceed kMaxEffectBytes or
+  // memory runs out.
   Bitmap Render(int width, int height) const;
   // At a render scale, sized as skin images are: the integer part of each
   // dimension times the scale, truncated.

@@ -10,6 +10,7 @@
 
 #include "child_process.h"
 #include "framework_fixture.h"
+#include "mutation.h"
 #include "ui/control_factory.h"
 #include "ui/dialog_builder.h"
 #include "ui/render.h"
@@ -640,6 +641,27 @@ TEST_F(Framework, ASkinThatCannotBeBuiltEndsTheProcessWithOne) {
   // "加载资源文件失败：" as the driver escapes it.
   EXPECT_TRUE(run.HasTrace(L"box: Duilib: \\u52A0\\u8F7D\\u8D44\\u6E90\\u6587\\u4EF6\\u5931\\u8D25\\uFF1ALayout/Missing.xml"))
       << (run.traces.empty() ? std::string("no trace") : std::string(run.traces.back().text.begin(), run.traces.back().text.end()));
+}
+
+// Skins that include themselves, repeat an include two billion times or nest
+// thousands of levels: the same box and exit code, not a crash or a hang.
+TEST_F(Framework, AHostileSkinEndsTheProcessWithOneLikeABrokenOne) {
+  wchar_t temp[MAX_PATH];
+  ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+  const std::wstring folder = std::wstring(temp) + L"kw-hostile-window-" + std::to_wstring(GetCurrentProcessId());
+  ASSERT_TRUE(kwtest::WriteHostileSkins(folder));
+  for (const std::wstring& skin : kwtest::RefusedHostileSkins()) {
+    kwtest::ChildOptions options;
+    options.commandLine = kwtest::Quote(kwtest::ExeFolder() + L"\\ui_framework_driver.exe") + L" " +
+                          kwtest::Quote(folder + L"/") + L" " + skin + L" --answer-boxes";
+    const kwtest::ChildRun run = kwtest::RunChild(options);
+    ASSERT_TRUE(run.started);
+    EXPECT_FALSE(run.timedOut) << std::string(skin.begin(), skin.end());
+    EXPECT_EQ(run.exitCode, 1u) << std::string(skin.begin(), skin.end());
+    EXPECT_TRUE(run.HasTrace(L"box: Duilib: \\u52A0\\u8F7D\\u8D44\\u6E90\\u6587\\u4EF6\\u5931\\u8D25\\uFF1A" + skin))
+        << std::string(skin.begin(), skin.end());
+  }
+  kwtest::RemoveTree(folder);
 }
 
 }  // namespace

@@ -60,5 +60,34 @@ TEST(ImageLoad, MaskAndHslCopy) {
   EXPECT_TRUE(plain->hslCopy.empty());
 }
 
+// The elevated installer usually runs in the folder it was started from: an
+// image the skin lacks must not be read from there, whatever its name. The
+// plain-file fallback serves absolute paths only.
+TEST(ImageLoad, ANameTheSkinLacksIsNeverReadFromTheCurrentFolder) {
+  kwtest::UseImageSkin();
+  wchar_t temp[MAX_PATH];
+  ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+  const std::wstring folder = std::wstring(temp) + L"kw-planted-" + std::to_wstring(GetCurrentProcessId());
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW((folder + L"\\Image").c_str(), nullptr));
+  // A 1x1 32-bit BMP, bottom-up, one blue pixel.
+  std::string bmp = std::string("BM") + std::string("\x3a\0\0\0\0\0\0\0\x36\0\0\0", 12) +
+                    std::string("\x28\0\0\0\x01\0\0\0\x01\0\0\0\x01\0\x20\0", 16) + std::string(24, '\0') +
+                    std::string("\xff\0\0\xff", 4);
+  for (const wchar_t* name : {L"\\Planted.bmp", L"\\Image\\Planted.bmp"})
+    ASSERT_TRUE(kwtest::WriteBytes(folder + name, bmp));
+  wchar_t saved[MAX_PATH];
+  ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, saved), 0u);
+  ASSERT_TRUE(SetCurrentDirectoryW(folder.c_str()));
+  for (const wchar_t* name : {L"Planted.bmp", L"Image/Planted.bmp", L"Image\\Planted.bmp", L".\\Planted.bmp"}) {
+    EXPECT_FALSE(LoadSkinImage(name, L"", 0)) << name;
+  }
+  // A drive path that names the file wherever the process runs still loads.
+  auto absolute = LoadSkinImage(folder + L"\\Planted.bmp", L"", 0);
+  EXPECT_TRUE(absolute);
+  SetCurrentDirectoryW(saved);
+  kwtest::RemoveTree(folder);
+}
+
 }  // namespace
 }  // namespace DuiLib

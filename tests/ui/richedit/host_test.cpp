@@ -9,6 +9,7 @@
 #include "core/handles.h"
 #include "core/system_dll.h"
 #include "ui/txt_win_host.h"
+#include "white_surface.h"
 
 namespace {
 
@@ -151,30 +152,7 @@ TEST_F(TextHost, FormatsAndPropertyBitsFollowTheSettings) {
   EXPECT_EQ(host_->CharFormat().dwEffects & (CFE_BOLD | CFE_ITALIC), static_cast<DWORD>(CFE_BOLD | CFE_ITALIC));
 }
 
-// Pixels of a white 32-bit surface after the engine drew into it.
-struct Surface {
-  Surface(int width, int height) : width(width), height(height) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    bitmap.Reset(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    pixels = static_cast<std::uint32_t*>(bits);
-    dc.Reset(CreateCompatibleDC(nullptr));
-    selection = kw::Selection(dc.Get(), bitmap.Get());
-    for (int i = 0; i < width * height; ++i) pixels[i] = 0x00FFFFFF;
-  }
-  bool Changed(int x, int y) const { return (pixels[y * width + x] & 0xFFFFFF) != 0xFFFFFF; }
-  int width;
-  int height;
-  kw::UniqueBitmap bitmap;
-  kw::UniqueMemoryDc dc;
-  kw::Selection selection;
-  std::uint32_t* pixels = nullptr;
-};
+using Surface = kwtest::WhiteSurface;
 
 TEST_F(TextHost, DrawsTransparentlyInsideItsClientRectOnly) {
   Surface surface(260, 60);
