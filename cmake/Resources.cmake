@@ -5,11 +5,12 @@
 #                                 (several files make one chunk that runs them in order)
 #   [GLOBAL_VAR_TEXT <file>] [INSTSCRIPT_TEXT <file>] [UNINSTSCRIPT_TEXT <file>]
 #                                 (the _TEXT forms embed the file as it is)
-#   [PAYLOAD_DIR <folder>] [PAYLOAD_DEPENDS <files...>] [SKIN_DIR <folder>]
+#   [PAYLOAD_DIR <folder>] [PAYLOAD_DEPENDS <files...>] [SKIN_DIR <folder>] [SKIN_DEPENDS <files...>]
 #   [SOURCES <extra sources...>])
 #
 # PAYLOAD_DEPENDS names the outputs that fill a payload folder assembled at
-# build time (its files are not known when configuring). The shipped skin,
+# build time (its files are not known when configuring); SKIN_DEPENDS the
+# same for a skin folder assembled at build time. The shipped skin,
 # SKIN_DIR ${KW_SKIN_DIR}, is assembled at build time too (cmake/Skin.cmake);
 # installers around it depend on its stamp by themselves.
 #
@@ -47,7 +48,7 @@ endfunction()
 function(kw_add_installer target)
   cmake_parse_arguments(ARG ""
     "GLOBAL_VAR_TEXT;INSTSCRIPT_TEXT;UNINSTSCRIPT_TEXT;PAYLOAD_DIR;SKIN_DIR"
-    "GLOBAL_VAR;INSTSCRIPT;UNINSTSCRIPT;SOURCES;PAYLOAD_DEPENDS" ${ARGN})
+    "GLOBAL_VAR;INSTSCRIPT;UNINSTSCRIPT;SOURCES;PAYLOAD_DEPENDS;SKIN_DEPENDS" ${ARGN})
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}.res)
   file(MAKE_DIRECTORY ${dir})
   add_custom_command(OUTPUT ${dir}/app.ico
@@ -84,6 +85,7 @@ function(kw_add_installer target)
 
   if(ARG_SKIN_DIR)
     kw_skin_dependencies(${ARG_SKIN_DIR} skin_files)
+    list(APPEND skin_files ${ARG_SKIN_DEPENDS})
     add_custom_command(OUTPUT ${dir}/skin.zip
       COMMAND ${CMAKE_COMMAND} -E rm -f ${dir}/skin.zip
       COMMAND zip -q -r -X ${dir}/skin.zip .
@@ -146,11 +148,11 @@ endfunction()
 #   PAYLOAD_DIR <folder> | PAYLOAD_7Z <archive>   SKIN_DIR <folder>
 #   [ENGINE <engine target or file>]   (default: the KWSweepSetup engine)
 #   [ICON <file.ico>] [VERSION a.b.c.d] [COMPANY text] [PRODUCT text]
-#   [DESCRIPTION text] [COPYRIGHT text] [PAYLOAD_OUT <standard 7z copy>]
+#   [DESCRIPTION text] [COPYRIGHT text] [LANGUAGE id] [PAYLOAD_OUT <standard 7z copy>]
 #   [DEPENDS <files or targets...>])
 function(kw_pack_installer target)
   set(values OUTPUT GLOBAL_VAR INSTSCRIPT UNINSTSCRIPT PAYLOAD_DIR PAYLOAD_7Z SKIN_DIR ENGINE ICON VERSION
-             COMPANY PRODUCT DESCRIPTION COPYRIGHT PAYLOAD_OUT)
+             COMPANY PRODUCT DESCRIPTION COPYRIGHT LANGUAGE PAYLOAD_OUT)
   cmake_parse_arguments(ARG "" "${values}" "DEPENDS" ${ARGN})
   foreach(required OUTPUT GLOBAL_VAR INSTSCRIPT UNINSTSCRIPT SKIN_DIR)
     if(NOT ARG_${required})
@@ -192,7 +194,7 @@ function(kw_pack_installer target)
     list(APPEND args --payload-out Z:${ARG_PAYLOAD_OUT})
     list(APPEND outputs ${ARG_PAYLOAD_OUT})
   endif()
-  foreach(field VERSION COMPANY PRODUCT DESCRIPTION COPYRIGHT)
+  foreach(field VERSION COMPANY PRODUCT DESCRIPTION COPYRIGHT LANGUAGE)
     if(ARG_${field})
       string(TOLOWER ${field} option)
       list(APPEND args --${option} ${ARG_${field}})

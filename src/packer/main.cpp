@@ -32,12 +32,12 @@ const wchar_t kUsage[] =
     L"              --global GLOBAL_VAR.lua --install INSTSCRIPT.lua --uninstall UNINSTSCRIPT.lua\n"
     L"              (--payload-dir FOLDER | --payload-7z ARCHIVE.7z) --skin-dir FOLDER\n"
     L"              [--icon app.ico] [--version a.b.c.d [--company T] [--product T]\n"
-    L"              [--description T] [--copyright T]] [--payload-out payload.7z]\n"
+    L"              [--description T] [--copyright T] [--language 0x0409]] [--payload-out payload.7z]\n"
     L"              [--solid-block-mib N]  (solid blocks of at most N MiB, default 64; 0: one per kind)\n";
 
 const wchar_t* const kValueOptions[] = {L"engine", L"out", L"global", L"install", L"uninstall", L"payload-dir",
                                         L"payload-7z", L"skin-dir", L"icon", L"version", L"company", L"product",
-                                        L"description", L"copyright", L"payload-out",
+                                        L"description", L"copyright", L"language", L"payload-out",
                                         L"solid-block-mib"};
 
 void Print(const std::wstring& text) {
@@ -136,7 +136,9 @@ int Pack(const std::map<std::wstring, std::wstring>& options) {
   version.product = option(L"product");
   version.description = option(L"description");
   version.copyright = option(L"copyright");
-  for (const wchar_t* field : {L"company", L"product", L"description", L"copyright"})
+  if (options.count(L"language") && !ParseLanguage(option(L"language"), version.language))
+    Fail(L"Language must be a language id such as 0x0409 (English) or 0x0804 (Chinese): " + option(L"language"));
+  for (const wchar_t* field : {L"company", L"product", L"description", L"copyright", L"language"})
     if (options.count(field) && !options.count(L"version"))
       Fail(std::wstring(L"--") + field + L" needs --version: the version block is written whole");
   if (GetFileAttributesW(option(L"engine").c_str()) == INVALID_FILE_ATTRIBUTES)

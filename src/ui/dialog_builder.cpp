@@ -9,6 +9,7 @@
 #include "ui/control_factory.h"
 #include "ui/paint_manager.h"
 #include "ui/resource_settings.h"
+#include "ui/skin_texts.h"
 #include "ui/value_parse.h"
 
 namespace DuiLib {
@@ -16,7 +17,8 @@ namespace DuiLib {
 namespace {
 
 bool IsResourceElement(std::wstring_view name) {
-  return name == L"Image" || name == L"Font" || name == L"Default" || name == L"Style" || name == L"Import";
+  return name == L"Image" || name == L"Font" || name == L"Default" || name == L"Style" || name == L"Import" ||
+         name == L"String";
 }
 
 // Fonts imported for private use stay registered for the life of the process.
@@ -71,6 +73,7 @@ CControlUI* CDialogBuilder::Create(IDialogBuilderCallback* callback, CPaintManag
   callback_ = callback;
   CMarkupElement root = markup_.GetRoot();
   if (!root.IsValid()) return nullptr;
+  ReadSkinTexts(root);  // process-wide, like the archive they come from
   if (manager) {
     ReadResources(root, manager);
     if (std::wstring_view(root.GetName()) == L"Window" && manager->GetPaintWindow()) {
