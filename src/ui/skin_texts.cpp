@@ -4,7 +4,6 @@
 #include <mutex>
 #include <optional>
 
-#include "ui/markup.h"
 
 namespace DuiLib {
 
@@ -32,21 +31,6 @@ SkinTextStore& Store() {
   return store;
 }
 
-// Includes nest at most this deep (a file including itself ends here).
-constexpr int kMaxIncludeDepth = 8;
-
-void LoadFrom(const CResourceSettings& skin, std::wstring_view file, int depth) {
-  CMarkup markup;
-  if (!markup.ParseFile(skin, file)) return;
-  const CMarkupElement root = markup.GetRoot();
-  ReadSkinTexts(root);
-  if (depth >= kMaxIncludeDepth) return;
-  for (CMarkupElement node = root.GetFirstChild(); node.IsValid(); node = node.GetNextSibling()) {
-    const std::wstring_view source = node.GetAttributeValue(L"source");
-    if (std::wstring_view(node.GetName()) == L"Include" && !source.empty()) LoadFrom(skin, source, depth + 1);
-  }
-}
-
 }  // namespace
 
 const SkinTextEntry* FindSkinText(std::wstring_view name) {
@@ -71,14 +55,6 @@ bool SetSkinText(std::wstring_view name, std::wstring_view value) {
   store.texts[static_cast<std::size_t>(entry->id)] = std::wstring(value);
   return true;
 }
-
-void ReadSkinTexts(const CMarkupElement& root) {
-  for (CMarkupElement node = root.GetFirstChild(); node.IsValid(); node = node.GetNextSibling())
-    if (std::wstring_view(node.GetName()) == L"String")
-      SetSkinText(node.GetAttributeValue(L"name"), node.GetAttributeValue(L"value"));
-}
-
-void LoadSkinTexts(const CResourceSettings& skin, std::wstring_view layoutFile) { LoadFrom(skin, layoutFile, 0); }
 
 void ResetSkinTexts() {
   SkinTextStore& store = Store();
