@@ -15,8 +15,9 @@
 # installers around it depend on its stamp by themselves.
 #
 # A script that is not given has no resource at all. Scripts are compiled to
-# stripped Lua 5.2 chunks by the target's own luac under Wine, so the chunks
-# carry the target's 4-byte int and size_t.
+# Lua 5.2 chunks by the target's own luac under Wine, so the chunks carry the
+# target's 4-byte int and size_t; they keep their line information, named by
+# the script's file name (kwpack writes the same chunks).
 
 set(KW_WINE_RUN ${PROJECT_SOURCE_DIR}/tools/wine/run)
 set(KW_RESOURCE_DIR ${PROJECT_SOURCE_DIR}/resources)
@@ -34,12 +35,18 @@ function(kw_skin_dependencies folder out)
 endfunction()
 
 function(kw_compile_chunk out)
+  # Run in the first script's folder: each chunk keeps its line information
+  # under its file name, so a run-time error reads "INSTSCRIPT.lua:12: ...".
+  list(GET ARGN 0 first)
+  get_filename_component(folder ${first} DIRECTORY)
   set(inputs)
   foreach(source ${ARGN})
-    list(APPEND inputs Z:${source})
+    file(RELATIVE_PATH relative ${folder} ${source})
+    list(APPEND inputs ${relative})
   endforeach()
   add_custom_command(OUTPUT ${out}
-    COMMAND ${KW_WINE_RUN} $<TARGET_FILE:luac> -s -o Z:${out} ${inputs}
+    COMMAND ${KW_WINE_RUN} $<TARGET_FILE:luac> -o Z:${out} ${inputs}
+    WORKING_DIRECTORY ${folder}
     DEPENDS luac ${ARGN}
     COMMENT "Compiling chunk ${out}"
     VERBATIM)

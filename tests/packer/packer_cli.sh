@@ -43,7 +43,7 @@ check() {
   fi
 }
 
-check "syntax error" "syntax_error\.lua:4: 'end' expected \(to close 'function' at line 2\) near <eof>" \
+check "syntax error" "syntax_error\.lua does not compile: syntax_error\.lua:4: 'end' expected \(to close 'function' at line 2\) near <eof>" \
   --install "Z:$src/tests/scripts/syntax_error.lua" "${good_payload[@]}"
 check "missing script" "Script cannot be read: Z:$work/none\.lua" \
   --install "Z:$work/none.lua" "${good_payload[@]}"

@@ -125,9 +125,11 @@ TEST(PackedInstaller, SilentRunRunsItsEventsAndExtractsThePayloadByteExact) {
 TEST(PackedInstaller, ResourcesAreThePackersInputsAndReplaceTheEngines) {
   const std::wstring exe = ExeFolder() + L"\\kwtest_packed_demo.exe";
   const Module packed(exe), engine(ExeFolder() + L"\\KWSweepSetup.exe");
-  // The chunk is the one luac -s makes of the same source, not the engine's.
+  // The chunk is the one luac makes of the same source, not the engine's; it
+  // keeps its lines under the script's file name.
   const std::string chunk = ReadBytes(Data() + L"\\packed_install.luac");
   ASSERT_FALSE(chunk.empty());
+  EXPECT_NE(chunk.find("@packed_install.lua"), std::string::npos);
   EXPECT_EQ(packed.Resource(L"LUA", L"INSTSCRIPT.LUAC"), chunk);
   EXPECT_NE(engine.Resource(L"LUA", L"INSTSCRIPT.LUAC"), chunk);
   for (const wchar_t* name : {L"GLOBAL_VAR.LUAC", L"INSTSCRIPT.LUAC", L"UNINSTSCRIPT.LUAC"}) {
@@ -188,7 +190,7 @@ TEST(PackedInstaller, ResourcesAreThePackersInputsAndReplaceTheEngines) {
 }
 
 // The demo packed from the shipped scripts carries the very chunks the
-// CMake build compiles with luac -s, and the same skin files.
+// CMake build compiles with luac, and the same skin files.
 TEST(PackedInstaller, PackedDemoCarriesTheBuildsChunks) {
   const Module packed(ExeFolder() + L"\\KWSweepSetupPacked.exe"), built(ExeFolder() + L"\\KWSweepSetup.exe");
   for (const wchar_t* name : {L"GLOBAL_VAR.LUAC", L"INSTSCRIPT.LUAC", L"UNINSTSCRIPT.LUAC"}) {
