@@ -29,6 +29,13 @@ enum class TextId {
   kSkinFailureCaption,
   kScriptErrorFeedback,
   kScriptErrorCaption,
+  kMenuUndo,
+  kMenuRedo,
+  kMenuCut,
+  kMenuCopy,
+  kMenuPaste,
+  kMenuClear,
+  kMenuSelectAll,
 };
 
 struct SkinTextEntry {
@@ -54,6 +61,14 @@ inline constexpr SkinTextEntry kSkinTexts[] = {
     {TextId::kSkinFailureCaption, L"SkinFailureCaption", L"Duilib", nullptr},
     {TextId::kScriptErrorFeedback, L"ScriptErrorFeedback", L"请向我们反馈以上错误信息，以便我们改善产品质量！", nullptr},
     {TextId::kScriptErrorCaption, L"ScriptErrorCaption", L":-( 杯具，脚本执行时发生错误", nullptr},
+    // The edit fields' context menu ("&" marks the access key).
+    {TextId::kMenuUndo, L"MenuUndo", L"撤销(&U)", nullptr},
+    {TextId::kMenuRedo, L"MenuRedo", L"重做(&R)", nullptr},
+    {TextId::kMenuCut, L"MenuCut", L"剪切(&X)", nullptr},
+    {TextId::kMenuCopy, L"MenuCopy", L"复制(&C)", nullptr},
+    {TextId::kMenuPaste, L"MenuPaste", L"粘贴(&V)", nullptr},
+    {TextId::kMenuClear, L"MenuClear", L"清空(&L)", nullptr},
+    {TextId::kMenuSelectAll, L"MenuSelectAll", L"全选(&A)", nullptr},
 };
 
 // A skin's text longer than this is refused (the default stays).

@@ -12,6 +12,7 @@ extern "C" {
 #include "dialog/install_rules.h"
 #include "script/error_report.h"
 #include "ui/markup.h"
+#include "ui/rich_edit_math.h"
 #include "ui/skin_texts.h"
 
 namespace {
@@ -38,6 +39,13 @@ constexpr wchar_t kEnglishSkin[] =
   <String name="SkinFailureCaption" value="NoteBox Setup"/>
   <String name="ScriptErrorFeedback" value="Please send this report to Acme Tools."/>
   <String name="ScriptErrorCaption" value="NoteBox Setup: script error"/>
+  <String name="MenuUndo" value="&amp;Undo"/>
+  <String name="MenuRedo" value="&amp;Redo"/>
+  <String name="MenuCut" value="Cu&amp;t"/>
+  <String name="MenuCopy" value="&amp;Copy"/>
+  <String name="MenuPaste" value="&amp;Paste"/>
+  <String name="MenuClear" value="&amp;Delete"/>
+  <String name="MenuSelectAll" value="Select &amp;All"/>
   <Container/>
 </Window>)";
 
@@ -84,6 +92,9 @@ TEST_F(SkinTexts, AnEnglishSkinGivesEnglishTextsInEveryPlace) {
   };
   for (const auto& row : rows) EXPECT_EQ(SkinText(row.id), row.expected) << static_cast<int>(row.id);
   EXPECT_EQ(ProgressText(75), L"Installing... 75%");
+  std::wstring menu;
+  for (const EditMenuItem& item : EditMenuItems(true, true, false, true)) menu += item.text + L"|";
+  EXPECT_EQ(menu, L"&Undo|&Redo||Cu&t|&Copy|&Paste|&Delete||Select &All|");
   EXPECT_EQ(NotEnoughSpaceText(111142715), L"Not enough free space: 105.99 MB are needed.");
   EXPECT_TRUE(EndsWith(ScriptErrorReport(), L"(a nil value)\nPlease send this report to Acme Tools.")) << ScriptErrorReport();
 }
@@ -96,6 +107,7 @@ TEST_F(SkinTexts, ASkinWithoutStringsKeepsTodaysTexts) {
   EXPECT_EQ(SkinText(TextId::kConfirmClose), L"您确定要退出安装程序？");
   EXPECT_EQ(SkinText(TextId::kSkinFailureCaption), L"Duilib");
   EXPECT_EQ(SkinText(TextId::kScriptErrorCaption), L":-( 杯具，脚本执行时发生错误");
+  EXPECT_EQ(EditMenuItems(false, false, false, false)[0].text, L"撤销(&U)");
   EXPECT_TRUE(EndsWith(ScriptErrorReport(), L"(a nil value)\n请向我们反馈以上错误信息，以便我们改善产品质量！"));
 }
 
