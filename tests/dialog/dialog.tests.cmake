@@ -55,3 +55,11 @@ add_test(NAME dialog.window_vendor
   COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/dialog/window_vendor.py $<TARGET_FILE:kwtest_dialog_vendor>
           ${CMAKE_BINARY_DIR}/dialog-work)
 set_tests_properties(dialog.window_vendor PROPERTIES TIMEOUT 600 RESOURCE_LOCK desktop)
+
+# The events installer around the vendor's skin: a script error before the
+# window (process_tests, error_report_test.cpp) shows the vendor's box.
+kw_add_installer(kwtest_events_vendor
+  GLOBAL_VAR_TEXT ${PROJECT_SOURCE_DIR}/tests/scripts/test_global.lua
+  INSTSCRIPT ${PROJECT_SOURCE_DIR}/tests/scripts/test_install.lua
+  SKIN_DIR ${vendor_skin} SKIN_DEPENDS ${vendor_skin}.stamp)
+add_dependencies(process_tests kwtest_events_vendor)

@@ -102,4 +102,28 @@ TEST(ScriptError, ShowsTheReportAndEndsWithExitCodeZero) {
   }
 }
 
+// An error before the window exists (the skin is not built yet) already
+// speaks the skin's language: the string table is read at start-up.
+TEST(ScriptError, BeforeTheWindowTheBoxIsTheSkins) {
+  const TempFolder temp(L"error-vendor");
+  const std::wstring& folder = temp.Get();
+  SeenBox seen;
+  ChildOptions options;
+  options.commandLine = Quote(ExeFolder() + L"\\kwtest_events_vendor.exe");
+  options.environment = {{L"KW_TEST_EVENTS", folder + L"\\events.txt"},
+                         {L"KW_TEST_FAIL_IN", L"BeforeInit"},
+                         {L"TEMP", folder},
+                         {L"TMP", folder}};
+  options.whileRunning = [&](DWORD pid) { AnswerMessageBox(pid, seen); };
+  const ChildRun run = RunChild(options);
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_EQ(seen.boxes, 1);
+  EXPECT_EQ(seen.caption, L"NoteBox Setup: script error");
+  const std::wstring& text = seen.text;
+  EXPECT_EQ(text.substr(0, text.find(L'\n')), L"test_install.lua:10: failed in BeforeInit");
+  const std::wstring request = L"Please send this report to Acme Tools.";
+  EXPECT_EQ(text.size() >= request.size() ? text.substr(text.size() - request.size()) : L"", request);
+}
+
 }  // namespace
