@@ -5,18 +5,19 @@
 #                                 (several files make one chunk that runs them in order)
 #   [GLOBAL_VAR_TEXT <file>] [INSTSCRIPT_TEXT <file>] [UNINSTSCRIPT_TEXT <file>]
 #                                 (the _TEXT forms embed the file as it is)
-#   [PAYLOAD_DIR <folder>] [PAYLOAD_DEPENDS <files...>] [SKIN_DIR <folder>]
-#   [SKIN_DEPENDS <files...>] [SOURCES <extra sources...>])
+#   [PAYLOAD_DIR <folder>] [PAYLOAD_DEPENDS <files...>] [SKIN_DIR <folder>] [SKIN_DEPENDS <files...>]
+#   [SOURCES <extra sources...>])
 #
-# PAYLOAD_DEPENDS and SKIN_DEPENDS name the outputs that fill a payload or
-# skin folder assembled at build time (its files are not known when
-# configuring). The shipped skin,
+# PAYLOAD_DEPENDS names the outputs that fill a payload folder assembled at
+# build time (its files are not known when configuring); SKIN_DEPENDS the
+# same for a skin folder assembled at build time. The shipped skin,
 # SKIN_DIR ${KW_SKIN_DIR}, is assembled at build time too (cmake/Skin.cmake);
 # installers around it depend on its stamp by themselves.
 #
 # A script that is not given has no resource at all. Scripts are compiled to
-# stripped Lua 5.2 chunks by the target's own luac under Wine, so the chunks
-# carry the target's 4-byte int and size_t.
+# Lua 5.2 chunks by the target's own luac under Wine, so the chunks carry the
+# target's 4-byte int and size_t; they keep their line information, named by
+# the script's file name (kwpack writes the same chunks).
 
 set(KW_WINE_RUN ${PROJECT_SOURCE_DIR}/tools/wine/run)
 set(KW_RESOURCE_DIR ${PROJECT_SOURCE_DIR}/resources)
@@ -34,12 +35,18 @@ function(kw_skin_dependencies folder out)
 endfunction()
 
 function(kw_compile_chunk out)
+  # Run in the first script's folder: each chunk keeps its line information
+  # under its file name, so a run-time error reads "INSTSCRIPT.lua:12: ...".
+  list(GET ARGN 0 first)
+  get_filename_component(folder ${first} DIRECTORY)
   set(inputs)
   foreach(source ${ARGN})
-    list(APPEND inputs Z:${source})
+    file(RELATIVE_PATH relative ${folder} ${source})
+    list(APPEND inputs ${relative})
   endforeach()
   add_custom_command(OUTPUT ${out}
-    COMMAND ${KW_WINE_RUN} $<TARGET_FILE:luac> -s -o Z:${out} ${inputs}
+    COMMAND ${KW_WINE_RUN} $<TARGET_FILE:luac> -o Z:${out} ${inputs}
+    WORKING_DIRECTORY ${folder}
     DEPENDS luac ${ARGN}
     COMMENT "Compiling chunk ${out}"
     VERBATIM)
@@ -147,11 +154,11 @@ endfunction()
 #   PAYLOAD_DIR <folder> | PAYLOAD_7Z <archive>   SKIN_DIR <folder>
 #   [ENGINE <engine target or file>]   (default: the KWSweepSetup engine)
 #   [ICON <file.ico>] [VERSION a.b.c.d] [COMPANY text] [PRODUCT text]
-#   [DESCRIPTION text] [COPYRIGHT text] [PAYLOAD_OUT <standard 7z copy>]
+#   [DESCRIPTION text] [COPYRIGHT text] [LANGUAGE id] [PAYLOAD_OUT <standard 7z copy>]
 #   [DEPENDS <files or targets...>])
 function(kw_pack_installer target)
   set(values OUTPUT GLOBAL_VAR INSTSCRIPT UNINSTSCRIPT PAYLOAD_DIR PAYLOAD_7Z SKIN_DIR ENGINE ICON VERSION
-             COMPANY PRODUCT DESCRIPTION COPYRIGHT PAYLOAD_OUT)
+             COMPANY PRODUCT DESCRIPTION COPYRIGHT LANGUAGE PAYLOAD_OUT)
   cmake_parse_arguments(ARG "" "${values}" "DEPENDS" ${ARGN})
   foreach(required OUTPUT GLOBAL_VAR INSTSCRIPT UNINSTSCRIPT SKIN_DIR)
     if(NOT ARG_${required})
@@ -193,7 +200,7 @@ function(kw_pack_installer target)
     list(APPEND args --payload-out Z:${ARG_PAYLOAD_OUT})
     list(APPEND outputs ${ARG_PAYLOAD_OUT})
   endif()
-  foreach(field VERSION COMPANY PRODUCT DESCRIPTION COPYRIGHT)
+  foreach(field VERSION COMPANY PRODUCT DESCRIPTION COPYRIGHT LANGUAGE)
     if(ARG_${field})
       string(TOLOWER ${field} option)
       list(APPEND args --${option} ${ARG_${field}})

@@ -22,7 +22,9 @@ ALLOWED = {
                    "src/script", "src/installer"},
     # The executable's entry stands on top of everything, the dialog included.
     "src/installer/main.cpp": None,
-    "src/packer": {"src/core", "src/payload"},
+    # The packer checks a vendor's skin with the engine's own markup parser
+    # and archive reader and against the dialog's skin contract.
+    "src/packer": {"src/core", "src/payload", "src/ui", "src/dialog"},
     "resources/demo-product": None,
     "tests": None,
     "bench": None,

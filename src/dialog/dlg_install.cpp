@@ -12,6 +12,7 @@
 #include "core/trace.h"
 #include "dialog/dialog_script.h"
 #include "dialog/install_rules.h"
+#include "dialog/skin_contract.h"
 #include "installer/install_mgr.h"
 #include "core/launch.h"
 #include "script/engine.h"
@@ -29,6 +30,7 @@
 #include "ui/system_libraries.h"
 #include "ui/ui_actions.h"
 #include "ui/rich_edit.h"
+#include "ui/skin_texts.h"
 
 namespace kw {
 
@@ -162,36 +164,36 @@ const NotifyMap* CDlgInstall::GetMessageMap() const { return ClassMessageMap(); 
 void CDlgInstall::InitWindow() {
   // The icon follows the first frame (OnFirstFrame): handing it to the
   // window manager costs more than drawing the whole window.
-  const std::wstring title = DialogScript::ReadString("global_product_name") + L"安装";
+  const std::wstring title = DialogScript::ReadString("global_product_name") + SkinText(TextId::kTitleSuffix);
   SetWindowTextW(GetHWND(), title.c_str());
 
   CPaintManagerUI& manager = paintManager_;
-  tabMain_ = Typed<CTabLayoutUI>(manager.FindControl(L"TabMain"));
-  initView_ = Typed<CVerticalLayoutUI>(manager.FindControl(L"VertInitView"));
-  installView_ = Typed<CVerticalLayoutUI>(manager.FindControl(L"VertInstallView"));
-  completeView_ = Typed<CVerticalLayoutUI>(manager.FindControl(L"VertCompleteView"));
-  captionButtons_ = Typed<CHorizontalLayoutUI>(manager.FindControl(L"HorizCaptionBtn"));
+  tabMain_ = Typed<CTabLayoutUI>(manager.FindControl(dialog::kTabMain.name));
+  initView_ = Typed<CVerticalLayoutUI>(manager.FindControl(dialog::kInitView.name));
+  installView_ = Typed<CVerticalLayoutUI>(manager.FindControl(dialog::kInstallView.name));
+  completeView_ = Typed<CVerticalLayoutUI>(manager.FindControl(dialog::kCompleteView.name));
+  captionButtons_ = Typed<CHorizontalLayoutUI>(manager.FindControl(dialog::kCaptionButtons.name));
   if (initView_) {
-    installButton_ = Typed<CButtonUI>(manager.FindSubControlByName(initView_, L"BtnInstall"));
-    pathField_ = Typed<CRichEditUI>(manager.FindSubControlByName(initView_, L"EditInstallPath"));
-    desktopLaunch_ = Typed<COptionUI>(manager.FindSubControlByName(initView_, L"CheckDesktopLaunch"));
-    autoStartup_ = Typed<COptionUI>(manager.FindSubControlByName(initView_, L"CheckAutoStartup"));
-    licence_ = Typed<COptionUI>(manager.FindSubControlByName(initView_, L"CheckLicence"));
+    installButton_ = Typed<CButtonUI>(manager.FindSubControlByName(initView_, dialog::kInstallButton.name));
+    pathField_ = Typed<CRichEditUI>(manager.FindSubControlByName(initView_, dialog::kPathField.name));
+    desktopLaunch_ = Typed<COptionUI>(manager.FindSubControlByName(initView_, dialog::kDesktopLaunch.name));
+    autoStartup_ = Typed<COptionUI>(manager.FindSubControlByName(initView_, dialog::kAutoStartup.name));
+    licence_ = Typed<COptionUI>(manager.FindSubControlByName(initView_, dialog::kLicence.name));
   }
   if (installView_) {
-    progress_ = Typed<CProgressUI>(manager.FindSubControlByName(installView_, L"ProgressInstall"));
-    progressText_ = Typed<CLabelUI>(manager.FindSubControlByName(installView_, L"LabelInstallValue"));
+    progress_ = Typed<CProgressUI>(manager.FindSubControlByName(installView_, dialog::kProgress.name));
+    progressText_ = Typed<CLabelUI>(manager.FindSubControlByName(installView_, dialog::kProgressText.name));
     // The install ends at the maximum: one below 1 would end it at the first
     // tick, while the worker still runs.
     if (progress_ && progress_->GetMaxValue() < 1) progress_->SetMaxValue(kDefaultProgressMaximum);
   }
   if (completeView_) {
-    numberBoxes_ = Typed<CHorizontalLayoutUI>(manager.FindSubControlByName(completeView_, L"HorizNumber"));
-    startButton_ = Typed<CButtonUI>(manager.FindSubControlByName(completeView_, L"BtnStart"));
+    numberBoxes_ = Typed<CHorizontalLayoutUI>(manager.FindSubControlByName(completeView_, dialog::kNumberBoxes.name));
+    startButton_ = Typed<CButtonUI>(manager.FindSubControlByName(completeView_, dialog::kStartButton.name));
   }
 
   if (DialogScript::ReadInteger("global_app_id") != kAnimatedAppId && initView_) {
-    if (auto* searchServer = Typed<COptionUI>(manager.FindSubControlByName(initView_, L"InstallSearchServer")))
+    if (auto* searchServer = Typed<COptionUI>(manager.FindSubControlByName(initView_, dialog::kSearchServer.name)))
       searchServer->SetVisible(false);
   }
 
@@ -257,7 +259,7 @@ void CDlgInstall::OnBtnSelectPath(TNotifyUI&) {
   if (auto folder = dialog::FolderForPick(picked, baseName)) pathField_->SetText(*folder);
 }
 
-int CDlgInstall::AskOwned(const std::wstring& text, const wchar_t* caption, UINT flags) {
+int CDlgInstall::AskOwned(const std::wstring& text, const std::wstring& caption, UINT flags) {
   return CurrentSystemActions().ownedMessageBox(GetHWND(), text, caption, flags);
 }
 
@@ -274,7 +276,8 @@ void CDlgInstall::OnBtnInstall(TNotifyUI&) {
   const std::vector<std::wstring> made = MissingFolders(fieldText);
   if (!IsUsablePath(fieldText)) {
     RemoveMadeFolders(made);
-    AskOwned(L"安装路径非法，请重新修改！", L"错误", MB_OK | MB_ICONWARNING);
+    AskOwned(SkinText(TextId::kInvalidInstallPath), SkinText(TextId::kInvalidInstallPathCaption),
+             MB_OK | MB_ICONWARNING);
     return;
   }
   RemoveMadeFolders(made);
@@ -290,7 +293,8 @@ void CDlgInstall::OnBtnInstall(TNotifyUI&) {
   if (!backupPath.empty()) {
     DebugTrace(L"backpath = %s", backupPath.c_str());
     if (!IsUsablePath(backupPath)) {
-      AskOwned(L"备份路径非法，请重新修改！", L"错误", MB_OK | MB_ICONWARNING);
+      AskOwned(SkinText(TextId::kInvalidBackupPath), SkinText(TextId::kInvalidBackupPathCaption),
+               MB_OK | MB_ICONWARNING);
       return;
     }
   }
@@ -301,7 +305,8 @@ void CDlgInstall::OnBtnInstall(TNotifyUI&) {
   // A value that does not parse asks for nothing, as a missing one does.
   if (!required) DebugTrace(L"global_need_disk_space not a number: %s", requiredText.c_str());
   if (freeBytes < required.value_or(0)) {
-    AskOwned(dialog::NotEnoughSpaceText(*required), L"提示", MB_OK | MB_ICONINFORMATION);
+    AskOwned(dialog::NotEnoughSpaceText(*required), SkinText(TextId::kNotEnoughSpaceCaption),
+             MB_OK | MB_ICONINFORMATION);
     return;
   }
 
@@ -438,7 +443,9 @@ void CDlgInstall::OnBtnClose(TNotifyUI&) {
     Close(kCloseAfterFinish);
     return;
   }
-  if (AskOwned(L"您确定要退出安装程序？", L"提醒", MB_OKCANCEL | MB_ICONQUESTION) == IDOK)
+  const int answer =
+      AskOwned(SkinText(TextId::kConfirmClose), SkinText(TextId::kConfirmCloseCaption), MB_OKCANCEL | MB_ICONQUESTION);
+  if (answer == IDOK)
     PostMessage(WM_CLOSE, kCloseConfirmed, 0);
 }
 

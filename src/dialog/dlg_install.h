@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "dialog/skin_contract.h"
 #include "ui/window_base.h"
 
 namespace DuiLib {
@@ -44,7 +45,7 @@ class CDlgInstall : public DuiLib::WindowImplBase {
   std::wstring_view GetWindowClassName() const override { return L"CDlgInstall"; }
   void InitWindow() override;
   void OnTimer(DuiLib::TNotifyUI& notification) override;
-  std::wstring GetSkinFile() override { return L"Layout/Layout.xml"; }
+  std::wstring GetSkinFile() override { return dialog::kSkinLayoutFile; }
   LRESULT OnClose(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
   LRESULT OnDestroy(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
   LRESULT HandleCustomMessage(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
@@ -64,7 +65,7 @@ class CDlgInstall : public DuiLib::WindowImplBase {
   void FinishInstall(int result);
   void UpdateProgressText();
   void ShowNumber(int value);
-  int AskOwned(const std::wstring& text, const wchar_t* caption, UINT flags);
+  int AskOwned(const std::wstring& text, const std::wstring& caption, UINT flags);
 
   static unsigned __stdcall InstallWorker(void* window);
 

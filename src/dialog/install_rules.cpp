@@ -4,6 +4,8 @@
 #include <cwchar>
 #include <limits>
 
+#include "ui/skin_texts.h"
+
 namespace kw::dialog {
 
 namespace {
@@ -49,10 +51,9 @@ std::optional<std::uint64_t> ParseRequiredBytes(std::wstring_view text) {
 float BytesAsMegabytes(std::uint64_t bytes) { return static_cast<float>(bytes) / 1024.0f / 1024.0f; }
 
 std::wstring NotEnoughSpaceText(std::uint64_t bytes) {
-  wchar_t text[160];
-  std::swprintf(text, std::size(text), L"磁盘剩余可用空间不足,安装程序需要%0.2fMB的空间来完成安装！",
-                static_cast<double>(BytesAsMegabytes(bytes)));
-  return text;
+  wchar_t megabytes[64];
+  std::swprintf(megabytes, std::size(megabytes), L"%0.2f", static_cast<double>(BytesAsMegabytes(bytes)));
+  return DuiLib::SkinTextFilled(DuiLib::TextId::kNotEnoughSpace, megabytes);
 }
 
 std::vector<std::wstring> FolderChain(std::wstring_view path) {
@@ -101,9 +102,7 @@ std::wstring ReplaceAll(std::wstring_view text, std::wstring_view token, std::ws
 int NextProgressValue(int value, int maximum) { return value + 2 < maximum ? value + 2 : value; }
 
 std::wstring ProgressText(int value) {
-  wchar_t text[64];
-  std::swprintf(text, std::size(text), L"安装中...  (%d％)", value);
-  return text;
+  return DuiLib::SkinTextFilled(DuiLib::TextId::kProgress, std::to_wstring(value));
 }
 
 std::uint32_t ProgressElapse(std::uint64_t payloadBytes) {

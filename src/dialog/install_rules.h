@@ -26,7 +26,7 @@ std::optional<std::wstring> FolderForPick(std::wstring_view picked, std::wstring
 std::optional<std::uint64_t> ParseRequiredBytes(std::wstring_view text);
 // Bytes as megabytes for the free-space box, computed in single precision.
 float BytesAsMegabytes(std::uint64_t bytes);
-// The free-space box's text for `bytes` required.
+// The free-space box's text (the skin's) for `bytes` required.
 std::wstring NotEnoughSpaceText(std::uint64_t bytes);
 
 // The folders of `path` below its drive, outermost first ("C:\\A\\B\\" gives
@@ -48,7 +48,7 @@ std::wstring ReplaceAll(std::wstring_view text, std::wstring_view token, std::ws
 
 // One tick of the progress timer: +2 while that stays below the maximum.
 int NextProgressValue(int value, int maximum);
-// "安装中...  (75％)".
+// The progress text (the skin's) for `value`: "安装中...  (75％)" by default.
 std::wstring ProgressText(int value);
 // The payload's size as the expected number of progress ticks.
 std::uint32_t ProgressElapse(std::uint64_t payloadBytes);

@@ -73,6 +73,7 @@ int RunInstaller(HINSTANCE instance) {
                                 ? reinterpret_cast<HWND>(static_cast<std::uintptr_t>(ParseHandleValue(value)))
                                 : nullptr;
 
+  LoadSkinTexts(instance);
   QRVScriptEngine& engine = QRVScriptEngine::Instance();
   if (!engine.DoResLua(L"LUA", L"GLOBAL_VAR.LUAC")) {
     DebugTrace(L"DoResLua failed, GLOBAL_VAR.LUAC");

@@ -7,15 +7,16 @@
 #include "core/module_resource.h"
 #include "core/system_dll.h"
 #include "installer/cmdline.h"
+#include "installer/skin_resource.h"
 #include "core/trace.h"
 #include "ui/resource_settings.h"
+#include "ui/skin_texts.h"
 #include "stats/stat_module.h"
 
 namespace kw {
 
 namespace {
 
-constexpr int kSkinArchiveId = 249;
 constexpr wchar_t kStatSubKey[] = L"SOFTWARE\\KWSweep";
 // The statistics service's dispatch host. A placeholder that resolves
 // nowhere until the product has a service of its own.
@@ -80,6 +81,14 @@ HWND ListenWindow() {
 }  // namespace
 
 void SetInstallDialogRun(InstallDialogRun run) { DialogRun() = run; }
+
+void LoadSkinTexts(HINSTANCE instance) {
+  ResourceBytes bytes;  // an installer without a skin keeps the defaults, quietly
+  if (FindModuleResource(instance, MAKEINTRESOURCEW(kSkinArchiveId), L"ZIP", bytes) != ResourceStatus::kFound) return;
+  DuiLib::CResourceSettings skin;
+  skin.SetArchiveMemory(bytes.data, bytes.size, L"");
+  DuiLib::LoadSkinTexts(skin, kSkinLayoutFile);
+}
 
 void RunWindowed(HINSTANCE instance, int appId, const std::wstring& tempLogPath) {
   DuiLib::SetResourceInstance(instance);

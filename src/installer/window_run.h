@@ -14,4 +14,8 @@ void SetInstallDialogRun(InstallDialogRun run);
 
 void RunWindowed(HINSTANCE instance, int appId, const std::wstring& tempLogPath);
 
+// Reads the skin's string table before any script runs, so that a box of the
+// start-up (a script error among them) already shows the vendor's texts.
+void LoadSkinTexts(HINSTANCE instance);
+
 }  // namespace kw

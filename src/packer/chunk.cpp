@@ -7,7 +7,6 @@
 #include "core/encoding.h"
 #include "lauxlib.h"
 #include "lua.h"
-#include "packer/dump_chunk.h"
 #include "packer/folder.h"
 #include "packer/pack_error.h"
 
@@ -27,14 +26,17 @@ std::string CompileChunk(const std::wstring& path) {
   std::unique_ptr<lua_State, decltype(&lua_close)> state(luaL_newstate(), &lua_close);
   if (!state) Fail(L"Out of memory compiling " + path);
   lua_State* L = state.get();
-  // Messages read "path:line: ..." (a long path keeps its end, the file name).
-  const std::string name = "@" + kw::WideToUtf8(path);
+  // The chunk keeps its line information under the script's file name, so
+  // that a run-time error on the customer's machine reads
+  // "INSTSCRIPT.lua:12: ..." (the name luac gives a file compiled in its folder).
+  const std::size_t slash = path.find_last_of(L"\\/");
+  const std::string name = "@" + kw::WideToUtf8(slash == std::wstring::npos ? path : path.substr(slash + 1));
   if (luaL_loadbufferx(L, source.data(), source.size(), name.c_str(), "t") != LUA_OK) {
     const char* message = lua_tostring(L, -1);
-    Fail(kw::Utf8ToWide(message ? message : "the error is not a text"));
+    Fail(L"Script " + path + L" does not compile: " + kw::Utf8ToWide(message ? message : "the error is not a text"));
   }
   std::string chunk;
-  if (kwpack_DumpStripped(L, Append, &chunk) != 0) Fail(L"Cannot compile " + path);
+  if (lua_dump(L, Append, &chunk) != 0) Fail(L"Cannot compile " + path);
   return chunk;
 }
 

@@ -18,6 +18,7 @@
 #include "packer/payload_section.h"
 #include "packer/resources.h"
 #include "packer/seven_zip.h"
+#include "packer/skin_check.h"
 #include "packer/skin_zip.h"
 #include "packer/stream_file.h"
 #include "packer/symbol_table.h"
@@ -32,19 +33,22 @@ const wchar_t kUsage[] =
     L"              --global GLOBAL_VAR.lua --install INSTSCRIPT.lua --uninstall UNINSTSCRIPT.lua\n"
     L"              (--payload-dir FOLDER | --payload-7z ARCHIVE.7z) --skin-dir FOLDER\n"
     L"              [--icon app.ico] [--version a.b.c.d [--company T] [--product T]\n"
-    L"              [--description T] [--copyright T]] [--payload-out payload.7z]\n"
+    L"              [--description T] [--copyright T] [--language 0x0409]] [--payload-out payload.7z]\n"
     L"              [--solid-block-mib N]  (solid blocks of at most N MiB, default 64; 0: one per kind)\n";
 
 const wchar_t* const kValueOptions[] = {L"engine", L"out", L"global", L"install", L"uninstall", L"payload-dir",
                                         L"payload-7z", L"skin-dir", L"icon", L"version", L"company", L"product",
-                                        L"description", L"copyright", L"payload-out",
+                                        L"description", L"copyright", L"language", L"payload-out",
                                         L"solid-block-mib"};
 
-void Print(const std::wstring& text) {
+void Print(const std::wstring& text, std::FILE* to = stderr) {
   const std::string bytes = kw::WideToUtf8(text);
-  std::fwrite(bytes.data(), 1, bytes.size(), stderr);
-  std::fflush(stderr);
+  std::fwrite(bytes.data(), 1, bytes.size(), to);
+  std::fflush(to);
 }
+
+// What is allowed but likely a mistake: packing goes on.
+void Warn(const std::wstring& text) { Print(L"kwpack: warning: " + text + L"\n"); }
 
 // Owner of the temporary file beside the output: deleted unless renamed.
 class PendingFile {
@@ -103,6 +107,9 @@ void BuildPayload(const std::map<std::wstring, std::wstring>& options, Payload& 
   const bool keep = options.count(L"payload-out") != 0;
   if (fromFolder) {
     const std::vector<FolderEntry> entries = ListFolder(options.at(L"payload-dir"), L"Product folder");
+    bool anyFile = false;
+    for (const FolderEntry& entry : entries) anyFile = anyFile || !entry.isFolder;
+    if (!anyFile) Warn(L"the product folder holds no file: the installer installs nothing (" + options.at(L"payload-dir") + L")");
     const std::uint64_t blockBytes = SolidBlockBytes(options);
     payload.written.emplace(options.at(keep ? L"payload-out" : L"out"));
     payload.path = payload.written->Path();
@@ -128,6 +135,7 @@ int Pack(const std::map<std::wstring, std::wstring>& options) {
   const std::string install = CompileChunk(option(L"install"));
   const std::string uninstall = CompileChunk(option(L"uninstall"));
   const std::string skin = BuildZip(ListFolder(option(L"skin-dir"), L"Skin folder"));
+  for (const std::wstring& warning : CheckSkin(skin)) Warn(warning);
   const std::string icon = options.count(L"icon") ? ReadWholeFile(option(L"icon"), L"Icon") : std::string();
   VersionFields version;
   if (options.count(L"version") && !ParseVersion(option(L"version"), version.number))
@@ -136,11 +144,16 @@ int Pack(const std::map<std::wstring, std::wstring>& options) {
   version.product = option(L"product");
   version.description = option(L"description");
   version.copyright = option(L"copyright");
-  for (const wchar_t* field : {L"company", L"product", L"description", L"copyright"})
+  if (options.count(L"language") && !ParseLanguage(option(L"language"), version.language))
+    Fail(L"Language must be a language id such as 0x0409 (English) or 0x0804 (Chinese): " + option(L"language"));
+  for (const wchar_t* field : {L"company", L"product", L"description", L"copyright", L"language"})
     if (options.count(field) && !options.count(L"version"))
       Fail(std::wstring(L"--") + field + L" needs --version: the version block is written whole");
   if (GetFileAttributesW(option(L"engine").c_str()) == INVALID_FILE_ATTRIBUTES)
     Fail(L"Engine cannot be read: " + option(L"engine"));
+  if (!options.count(L"version"))
+    Warn(L"no --version: the installer keeps the engine's version fields (KWSweep's name and number)");
+  if (!options.count(L"icon")) Warn(L"no --icon: the installer keeps the engine's icon");
   // The payload last: the quick checks come before the long compression.
   Payload payload;
   BuildPayload(options, payload);
@@ -174,6 +187,10 @@ int wmain(int argc, wchar_t** argv) {
   std::map<std::wstring, std::wstring> options;
   for (int i = 1; i < argc; ++i) {
     const std::wstring arg = argv[i];
+    if (arg == L"--help" || arg == L"-h" || arg == L"/?") {
+      Print(kUsage, stdout);
+      return 0;
+    }
     bool known = false;
     for (const wchar_t* name : kValueOptions)
       if (arg == std::wstring(L"--") + name) {

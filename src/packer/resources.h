@@ -13,7 +13,11 @@ namespace kwpack {
 struct VersionFields {
   std::uint16_t number[4] = {};
   std::wstring company, product, description, copyright;
+  std::uint16_t language = 0x0804;  // the strings' language id (code page 1200, UTF-16)
 };
+
+// Parses a language id: "0x0409" or "1033" (1 to 0xFFFF); false when malformed.
+bool ParseLanguage(const std::wstring& text, std::uint16_t& language);
 
 // Parses "a.b.c.d" (1 to 4 parts, each 0-65535); false when malformed.
 bool ParseVersion(const std::wstring& text, std::uint16_t (&number)[4]);

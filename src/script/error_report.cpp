@@ -14,14 +14,12 @@ extern "C" {
 
 #include "core/encoding.h"
 #include "script/system_actions.h"
+#include "ui/skin_texts.h"
 
 namespace kw {
 
-const wchar_t kScriptErrorCaption[] = L":-( 杯具，脚本执行时发生错误";
-
 namespace {
 
-constexpr wchar_t kFeedbackRequest[] = L"请向我们反馈以上错误信息，以便我们改善产品质量！";
 std::atomic<bool> g_errorEnding{false};
 
 }  // namespace
@@ -83,13 +81,14 @@ std::wstring BuildScriptErrorReport(lua_State* state) {
   std::string text = fmt::format("{}\n", message ? message : "");
   lua_pop(state, 1);
   AppendCallStack(state, 0, text);
-  return ToWide(CP_ACP, text) + kFeedbackRequest;
+  return ToWide(CP_ACP, text) + DuiLib::SkinText(DuiLib::TextId::kScriptErrorFeedback);
 }
 
 int OnScriptError(lua_State* state) {
   g_errorEnding = true;
   const std::wstring report = BuildScriptErrorReport(state);
-  MessageBoxW(ScriptBoxOwner(), report.c_str(), kScriptErrorCaption, MB_ICONERROR);
+  MessageBoxW(ScriptBoxOwner(), report.c_str(), DuiLib::SkinText(DuiLib::TextId::kScriptErrorCaption).c_str(),
+              MB_ICONERROR);
   EndProcessFromScript(0);
 }
 

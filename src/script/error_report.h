@@ -6,8 +6,6 @@ struct lua_State;
 
 namespace kw {
 
-extern const wchar_t kScriptErrorCaption[];
-
 // The 8-bit call-stack text from `level` outward, appended to `text`.
 void AppendCallStack(lua_State* state, int level, std::string& text);
 

@@ -10,6 +10,7 @@
 #include "ui/resource_settings.h"
 #include "ui/skin_fonts.h"
 #include "ui/skin_limits.h"
+#include "ui/skin_texts.h"
 #include "ui/value_parse.h"
 
 namespace DuiLib {
@@ -17,7 +18,8 @@ namespace DuiLib {
 namespace {
 
 bool IsResourceElement(std::wstring_view name) {
-  return name == L"Image" || name == L"Font" || name == L"Default" || name == L"Style" || name == L"Import";
+  return name == L"Image" || name == L"Font" || name == L"Default" || name == L"Style" || name == L"Import" ||
+         name == L"String";
 }
 
 bool AttributeOr(const CMarkupElement& element, std::wstring_view name, bool fallback) {
@@ -63,6 +65,7 @@ CControlUI* CDialogBuilder::Create(IDialogBuilderCallback* callback, CPaintManag
   if (budget_ == &ownBudget_) ownBudget_ = {};
   CMarkupElement root = markup_.GetRoot();
   if (!root.IsValid()) return nullptr;
+  ReadSkinTexts(root);  // process-wide, like the archive they come from
   if (manager) {
     ReadResources(root, manager);
     if (std::wstring_view(root.GetName()) == L"Window" && manager->GetPaintWindow()) {

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <cwctype>
@@ -224,11 +225,16 @@ bool CMarkup::ParseText(std::wstring_view text) {
   Release();
   errorMessage_.clear();
   errorLocation_.clear();
+  errorLine_ = 0;
   // Positions are ints.
   if (text.size() >= static_cast<std::size_t>(INT_MAX / 2)) return Fail(L"File too large", text.size());
   text_.assign(text.begin(), text.end());
   text_.push_back(0);
-  return Parse();
+  if (Parse()) return true;
+  // Counted in the text as given: the parser has rewritten its copy.
+  const std::wstring_view before = text.substr(0, std::min(errorOffset_, text.size()));
+  errorLine_ = 1 + static_cast<int>(std::count(before.begin(), before.end(), L'\n'));
+  return false;
 }
 
 bool CMarkup::ParseBuffer(const void* bytes, std::size_t size, MarkupEncoding encoding) {
@@ -271,6 +277,7 @@ bool CMarkup::ParseFile(const CResourceSettings& source, std::wstring_view name,
   Release();
   errorMessage_.clear();
   errorLocation_.clear();
+  errorLine_ = 0;
   std::vector<unsigned char> bytes;
   const wchar_t* error = nullptr;
   if (!source.ReadSkinFile(name, bytes, &error)) {
@@ -296,6 +303,7 @@ int CMarkup::AppendElement(const ElementRecord& record) {
 bool CMarkup::Fail(const wchar_t* message, std::size_t at) {
   errorMessage_ = message;
   errorLocation_ = at < text_.size() ? std::wstring(text_.data() + at) : std::wstring();
+  errorOffset_ = at;
   Release();
   return false;
 }

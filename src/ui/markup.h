@@ -78,6 +78,9 @@ class CMarkup {
   void SetPreserveWhitespace(bool preserve) { preserveWhitespace_ = preserve; }
   const std::wstring& GetLastErrorMessage() const { return errorMessage_; }
   const std::wstring& GetLastErrorLocation() const { return errorLocation_; }
+  // The line (from 1) of the document where parsing failed; 0 when the
+  // failure has no place in the text (a file that cannot be read).
+  int GetLastErrorLine() const { return errorLine_; }
 
   // Element 1; an invalid cursor when the document holds no element.
   CMarkupElement GetRoot() const;
@@ -105,6 +108,8 @@ class CMarkup {
   bool preserveWhitespace_ = true;
   std::wstring errorMessage_;
   std::wstring errorLocation_;
+  std::size_t errorOffset_ = 0;
+  int errorLine_ = 0;
 };
 
 }  // namespace DuiLib

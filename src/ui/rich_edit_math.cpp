@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "ui/skin_texts.h"
+
 namespace DuiLib {
 
 long TwipsFromFontHeight(long logicalHeight, int dpi) {
@@ -41,15 +43,15 @@ bool ReturnGoesToEngine(bool wantReturn, bool wantCtrlReturn, bool ctrlDown) {
 std::array<EditMenuItem, kEditMenuItemCount> EditMenuItems(bool canUndo, bool canRedo, bool readOnly,
                                                            bool hasSelection) {
   return {{
-      {EditCommand::Undo, L"撤销(&U)", canUndo},
-      {EditCommand::Redo, L"重做(&R)", canRedo},
+      {EditCommand::Undo, SkinText(TextId::kMenuUndo), canUndo},
+      {EditCommand::Redo, SkinText(TextId::kMenuRedo), canRedo},
       {EditCommand::None, L"", true},
-      {EditCommand::Cut, L"剪切(&X)", !readOnly && hasSelection},
-      {EditCommand::Copy, L"复制(&C)", hasSelection},
-      {EditCommand::Paste, L"粘贴(&V)", !readOnly},
-      {EditCommand::Clear, L"清空(&L)", !readOnly && hasSelection},
+      {EditCommand::Cut, SkinText(TextId::kMenuCut), !readOnly && hasSelection},
+      {EditCommand::Copy, SkinText(TextId::kMenuCopy), hasSelection},
+      {EditCommand::Paste, SkinText(TextId::kMenuPaste), !readOnly},
+      {EditCommand::Clear, SkinText(TextId::kMenuClear), !readOnly && hasSelection},
       {EditCommand::None, L"", true},
-      {EditCommand::SelectAll, L"全选(&A)", true},
+      {EditCommand::SelectAll, SkinText(TextId::kMenuSelectAll), true},
   }};
 }
 

@@ -3,6 +3,7 @@
 // natively and on the target alike.
 #pragma once
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "ui/value_parse.h"
@@ -32,7 +33,7 @@ bool ReturnGoesToEngine(bool wantReturn, bool wantCtrlReturn, bool ctrlDown);
 enum class EditCommand { None, Undo, Redo, Cut, Copy, Paste, Clear, SelectAll };
 struct EditMenuItem {
   EditCommand command;
-  std::wstring_view text;
+  std::wstring text;  // the skin's (skin_texts.h)
   bool enabled;
 };
 constexpr std::size_t kEditMenuItemCount = 9;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ui/control.h"
+#include "ui/skin_texts.h"
 #include "ui/ui_actions.h"
 
 namespace DuiLib {
@@ -14,8 +15,6 @@ namespace DuiLib {
 namespace {
 
 constexpr wchar_t kSuperclassProperty[] = L"WndX";
-constexpr wchar_t kSkinFailure[] = L"加载资源文件失败：";
-constexpr wchar_t kSkinFailureCaption[] = L"Duilib";
 
 HINSTANCE Instance() { return CPaintManagerUI::GetResourceInstance(); }
 
@@ -511,7 +510,8 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, BOOL&) {
   CControlUI* root = builder.Create(skinFile, skinType, this, &paintManager_);
   if (!root) {
     const UiActions& actions = CurrentUiActions();
-    actions.messageBox(nullptr, std::wstring(kSkinFailure) + skinFile, kSkinFailureCaption, MB_OK | MB_ICONERROR);
+    actions.messageBox(nullptr, SkinText(TextId::kSkinFailure) + skinFile, SkinText(TextId::kSkinFailureCaption),
+                       MB_OK | MB_ICONERROR);
     actions.exitProcess(1);
     return -1;
   }

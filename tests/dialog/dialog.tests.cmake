@@ -1,7 +1,7 @@
 # The install dialog: its rules in-process, and a person's installation by
 # mouse and keys in fresh 64-bit prefixes at 96 and 144 DPI (screenshots of
 # the three views stay in build/win32/dialog-work/artefacts).
-kw_add_gtest(dialog_tests dialog/install_rules_test.cpp dialog/dialog_script_test.cpp)
+kw_add_gtest(dialog_tests dialog/install_rules_test.cpp dialog/dialog_script_test.cpp dialog/skin_texts_test.cpp)
 target_link_libraries(dialog_tests PRIVATE kw_dialog)
 
 foreach(dpi 96 144)
@@ -57,3 +57,32 @@ add_test(NAME dialog.window_guards
           $<TARGET_FILE:kwtest_dialog_zero_max> $<TARGET_FILE:kwtest_listen_window>
           $<TARGET_FILE:canary_program> $<TARGET_FILE:report_args> ${CMAKE_BINARY_DIR}/dialog-work)
 set_tests_properties(dialog.window_guards PROPERTIES TIMEOUT 600 RESOURCE_LOCK desktop)
+
+# An English vendor's skin (the shipped one with a string table) around the
+# same events: the title, the progress text and the close box are the
+# vendor's.
+set(vendor_skin ${CMAKE_CURRENT_BINARY_DIR}/vendor-skin)
+add_custom_command(OUTPUT ${vendor_skin}.stamp
+  COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/dialog/make_vendor_skin.py ${KW_SKIN_DIR}
+          ${CMAKE_CURRENT_SOURCE_DIR}/dialog/vendor_strings.xml ${vendor_skin} ${vendor_skin}.stamp
+  DEPENDS ${KW_SKIN_STAMP} ${CMAKE_CURRENT_SOURCE_DIR}/dialog/make_vendor_skin.py
+          ${CMAKE_CURRENT_SOURCE_DIR}/dialog/vendor_strings.xml
+  VERBATIM)
+file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/dialog_vendor_global.lua @ONLY CONTENT
+  "${dialog_globals}\nglobal_product_name = \"NoteBox\"\n")
+kw_add_installer(kwtest_dialog_vendor
+  GLOBAL_VAR ${CMAKE_CURRENT_BINARY_DIR}/dialog_vendor_global.lua
+  INSTSCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/dialog/dialog_events.lua
+  SKIN_DIR ${vendor_skin} SKIN_DEPENDS ${vendor_skin}.stamp)
+add_test(NAME dialog.window_vendor
+  COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/dialog/window_vendor.py $<TARGET_FILE:kwtest_dialog_vendor>
+          ${CMAKE_BINARY_DIR}/dialog-work)
+set_tests_properties(dialog.window_vendor PROPERTIES TIMEOUT 600 RESOURCE_LOCK desktop)
+
+# The events installer around the vendor's skin: a script error before the
+# window (process_tests, error_report_test.cpp) shows the vendor's box.
+kw_add_installer(kwtest_events_vendor
+  GLOBAL_VAR_TEXT ${PROJECT_SOURCE_DIR}/tests/scripts/test_global.lua
+  INSTSCRIPT ${PROJECT_SOURCE_DIR}/tests/scripts/test_install.lua
+  SKIN_DIR ${vendor_skin} SKIN_DEPENDS ${vendor_skin}.stamp)
+add_dependencies(process_tests kwtest_events_vendor)

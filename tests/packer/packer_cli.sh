@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # packer_cli.sh BIN SOURCE: kwpack's command line under Wine. Bad input fails
 # with its message and a non-zero exit, leaving no output and no temporary
-# file; the payloads it writes pass 7-Zip's own test.
+# file (broken skins among it: caught here, not on the customer's machine);
+# what is allowed but likely wrong warns; the payloads it writes pass
+# 7-Zip's own test.
 set -uo pipefail
 bin=$1 src=$2
 run="$src/tools/wine/run"
@@ -9,8 +11,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 
-mkdir -p "$work/out" "$work/skin" "$work/product"
-echo "skin" > "$work/skin/skin.xml"
+mkdir -p "$work/out" "$work/product"
+cp -r "$bin/packer_data/skin" "$work/skin"
 echo "product" > "$work/product/file.txt"
 echo "not an icon" > "$work/bad.ico"
 echo "not an archive at all, longer than thirty-two bytes" > "$work/bad.7z"
@@ -41,7 +43,7 @@ check() {
   fi
 }
 
-check "syntax error" "syntax_error\.lua:4: 'end' expected \(to close 'function' at line 2\) near <eof>" \
+check "syntax error" "syntax_error\.lua does not compile: syntax_error\.lua:4: 'end' expected \(to close 'function' at line 2\) near <eof>" \
   --install "Z:$src/tests/scripts/syntax_error.lua" "${good_payload[@]}"
 check "missing script" "Script cannot be read: Z:$work/none\.lua" \
   --install "Z:$work/none.lua" "${good_payload[@]}"
@@ -62,6 +64,33 @@ check "bad block size" "--solid-block-mib must be a number of MiB" "${good_insta
   --solid-block-mib lots
 check "block size too large" "--solid-block-mib must be a number of MiB" "${good_install[@]}" "${good_payload[@]}" \
   --solid-block-mib 4096
+
+# Broken skins, each a copy of the shipped one with one mistake (a later
+# --skin-dir replaces the common one): the error names the file and what to
+# fix. name | expected message (extended regex) | command run in the copy
+while IFS='|' read -r name pattern mutation; do
+  [ -n "$name" ] || continue
+  rm -rf "$work/broken" && cp -r "$work/skin" "$work/broken"
+  (cd "$work/broken" && eval "$mutation")
+  check "skin: $name" "$pattern" "${good_install[@]}" "${good_payload[@]}" --skin-dir "Z:$work/broken"
+done <<'ROWS'
+markup that does not parse|Layout/Layout\.xml:3: Expected attribute value: fix the markup there|sed -i "3s/.*/  <Include source='font.xml' \/>/" Layout/Layout.xml
+unmatched closing tag|Layout/Layout\.xml:[0-9]+: Unmatched closing tag|sed -i '0,/<\/TabLayout>/s//<\/TabLayot>/' Layout/Layout.xml
+included markup that does not parse|The skin has a mistake: font\.xml:5: Error while parsing attributes: fix the markup there|sed -i '4s/.*/  <Font id="1" name="x" size="14"/' font.xml
+no layout|Layout/Layout\.xml: not in the skin folder: add it \(the window's layout\)|rm Layout/Layout.xml
+no BtnInstall|no control named BtnInstall \(starts the installation\): add a <Button name="BtnInstall"> inside VertInitView|sed -i 's/name="BtnInstall"/name="BtnInstal"/' Layout/Layout.xml
+no ProgressInstall|no control named ProgressInstall|sed -i 's/name="ProgressInstall"/name="Progress"/' Layout/Layout.xml
+ProgressInstall of another class|ProgressInstall is a <Label>, the installer takes it only as one of: Progress|sed -i 's/<Progress name="ProgressInstall"/<Label name="ProgressInstall"/' Layout/Layout.xml
+no BtnStart|no control named BtnStart|sed -i 's/name="BtnStart"/name="BtnBegin"/' Layout/Layout.xml
+no initial view|BtnInstall must sit inside VertInitView for the installer to find it|sed -i 's/name="VertInitView"/name="VertFirstView"/' Layout/Layout.xml
+missing image|<Button name="BtnInstall"> normalimage names Image/BtnInstall\.svg, which is not in the skin folder|rm Image/BtnInstall.svg
+missing background|bkimage names Image/BkViewInit\.png, which is not in the skin folder|rm Image/BkViewInit.png
+missing include|<Include source="font\.xml"> names a file that is not in the skin folder|rm font.xml
+undefined font|<Button name="BtnInstall"> font uses font 2, which no <Font id="2" \.\.\./> defines|sed -i '/<Font id="2" /d' font.xml
+font without a face|<Font id="3"> has no face name|sed -i 's/<Font id="3" name="[^"]*"/<Font id="3"/' font.xml
+unknown string name|<String name="Titel"> is not a text of the installer: use one of TitleSuffix, Progress|sed -i 's#<Include source="font.xml" />#&<String name="Titel" value=" Setup"/>#' Layout/Layout.xml
+string too long|<String name="Progress"> is longer than 512 characters|sed -i "s#<Include source=\"font.xml\" />#&<String name=\"Progress\" value=\"$(printf '%0600d' 0)\"/>#" Layout/Layout.xml
+ROWS
 
 # An output that cannot be written: its folder is missing, or it is a folder.
 err=$("$run" "$bin/kwpack.exe" "${base[@]}" "${good_install[@]}" "${good_payload[@]}" \
@@ -92,6 +121,41 @@ if "$run" "$bin/kwpack.exe" "${base[@]}" "${good_install[@]}" "${good_payload[@]
 else
   echo "FAIL good run: $(ls "$work/out")"; failures=$((failures + 1))
 fi
+
+# --help prints the usage and succeeds.
+out=$("$run" "$bin/kwpack.exe" --help 2>/dev/null)
+rc=$?
+if [ $rc -eq 0 ] && grep -q "^usage: kwpack --engine" <<<"$out"; then
+  echo "ok   --help"
+else
+  echo "FAIL --help: rc=$rc $out"; failures=$((failures + 1))
+fi
+
+# What is allowed but likely wrong warns on stderr and packs all the same
+# (the shipped skin's hidden logo has no image); with a version, an icon and
+# a product none of those warns.
+mkdir -p "$work/noproduct/folder"
+for row in "no version, icon or product|Redodi\.png, which is not in the skin folder \(the control is hidden.*no --version: .*no --icon: .*the product folder holds no file|--payload-dir Z:$work/noproduct" \
+           "nothing missing||--payload-dir Z:$work/product --version 1.0.0.0 --icon Z:$bin/packer_data/app.ico"; do
+  IFS='|' read -r name pattern options <<<"$row"
+  rm -f "$work/out/Warned.exe"
+  # shellcheck disable=SC2086
+  err=$("$run" "$bin/kwpack.exe" "${base[@]}" "${good_install[@]}" $options --out "Z:$work/out/Warned.exe" 2>&1 >/dev/null)
+  rc=$?
+  warnings=$(grep "kwpack: warning: " <<<"$err" | tr '\n' ' ')
+  if [ -z "$pattern" ]; then
+    ! grep -Eq "no --version|no --icon|holds no file" <<<"$warnings"
+  else
+    grep -Eq "$pattern" <<<"$warnings"
+  fi
+  matched=$?
+  if [ $rc -eq 0 ] && [ -s "$work/out/Warned.exe" ] && [ $matched -eq 0 ]; then
+    echo "ok   warnings: $name"
+  else
+    echo "FAIL warnings: $name: rc=$rc $err"; failures=$((failures + 1))
+  fi
+  rm -f "$work/out/Warned.exe"
+done
 
 # 7-Zip tests the payloads the build packed (with the exchange undone: the
 # packer writes these copies in the standard form) and the one above.

@@ -63,15 +63,32 @@ void ExpectSameTree(const std::wstring& source, const std::wstring& copy) {
     if (item.back() != L'\\') EXPECT_EQ(ReadBytes(copy + L"\\" + item), ReadBytes(source + L"\\" + item)) << item;
 }
 
-std::wstring VersionString(const std::wstring& exe, const wchar_t* key) {
+// The installer's whole version resource; empty when it has none.
+std::string VersionBlock(const std::wstring& exe) {
   DWORD ignored = 0;
   std::string block(GetFileVersionInfoSizeW(exe.c_str(), &ignored), '\0');
-  if (block.empty() || !GetFileVersionInfoW(exe.c_str(), 0, static_cast<DWORD>(block.size()), block.data())) return L"<none>";
+  if (block.empty() || !GetFileVersionInfoW(exe.c_str(), 0, static_cast<DWORD>(block.size()), block.data())) return {};
+  return block;
+}
+
+// A string of the version block of `language` (code page 1200).
+std::wstring VersionString(const std::wstring& exe, const wchar_t* key, const wchar_t* language = L"0804") {
+  std::string block = VersionBlock(exe);
   void* value = nullptr;
   UINT size = 0;
-  const std::wstring path = std::wstring(L"\\StringFileInfo\\080404b0\\") + key;
-  if (!VerQueryValueW(block.data(), path.c_str(), &value, &size)) return L"<none>";
+  const std::wstring path = std::wstring(L"\\StringFileInfo\\") + language + L"04b0\\" + key;
+  if (block.empty() || !VerQueryValueW(block.data(), path.c_str(), &value, &size)) return L"<none>";
   return static_cast<const wchar_t*>(value);
+}
+
+// The first entry of the translation list: code page high, language low.
+DWORD Translation(const std::wstring& exe) {
+  std::string block = VersionBlock(exe);
+  void* value = nullptr;
+  UINT size = 0;
+  if (block.empty() || !VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", &value, &size) || size < 4)
+    return 0;
+  return *static_cast<const DWORD*>(value);
 }
 
 struct Packed {
@@ -108,9 +125,11 @@ TEST(PackedInstaller, SilentRunRunsItsEventsAndExtractsThePayloadByteExact) {
 TEST(PackedInstaller, ResourcesAreThePackersInputsAndReplaceTheEngines) {
   const std::wstring exe = ExeFolder() + L"\\kwtest_packed_demo.exe";
   const Module packed(exe), engine(ExeFolder() + L"\\KWSweepSetup.exe");
-  // The chunk is the one luac -s makes of the same source, not the engine's.
+  // The chunk is the one luac makes of the same source, not the engine's; it
+  // keeps its lines under the script's file name.
   const std::string chunk = ReadBytes(Data() + L"\\packed_install.luac");
   ASSERT_FALSE(chunk.empty());
+  EXPECT_NE(chunk.find("@packed_install.lua"), std::string::npos);
   EXPECT_EQ(packed.Resource(L"LUA", L"INSTSCRIPT.LUAC"), chunk);
   EXPECT_NE(engine.Resource(L"LUA", L"INSTSCRIPT.LUAC"), chunk);
   for (const wchar_t* name : {L"GLOBAL_VAR.LUAC", L"INSTSCRIPT.LUAC", L"UNINSTSCRIPT.LUAC"}) {
@@ -158,17 +177,20 @@ TEST(PackedInstaller, ResourcesAreThePackersInputsAndReplaceTheEngines) {
     EXPECT_EQ(packed.Resource(RT_ICON, MAKEINTRESOURCEW(id)), ico.substr(offset, size));
   }
 
-  EXPECT_EQ(VersionString(exe, L"FileVersion"), L"2.3.4.5");
-  EXPECT_EQ(VersionString(exe, L"ProductName"), L"Packed Test");
-  EXPECT_EQ(VersionString(exe, L"CompanyName"), L"KW Test");
-  EXPECT_EQ(VersionString(exe, L"FileDescription"), L"Packed test installer");
+  // --language 0x0409: the strings are English ones, and say so.
+  EXPECT_EQ(VersionString(exe, L"FileVersion", L"0409"), L"2.3.4.5");
+  EXPECT_EQ(VersionString(exe, L"ProductName", L"0409"), L"Packed Test");
+  EXPECT_EQ(VersionString(exe, L"CompanyName", L"0409"), L"KW Test");
+  EXPECT_EQ(VersionString(exe, L"FileDescription", L"0409"), L"Packed test installer");
+  EXPECT_EQ(VersionString(exe, L"FileVersion"), L"<none>");
+  EXPECT_EQ(Translation(exe), 0x04B00409u);
   // Without version fields the engine's own stay.
   EXPECT_EQ(VersionString(ExeFolder() + L"\\kwtest_packed_mixed.exe", L"FileVersion"),
             VersionString(ExeFolder() + L"\\KWSweepSetup.exe", L"FileVersion"));
 }
 
 // The demo packed from the shipped scripts carries the very chunks the
-// CMake build compiles with luac -s, and the same skin files.
+// CMake build compiles with luac, and the same skin files.
 TEST(PackedInstaller, PackedDemoCarriesTheBuildsChunks) {
   const Module packed(ExeFolder() + L"\\KWSweepSetupPacked.exe"), built(ExeFolder() + L"\\KWSweepSetup.exe");
   for (const wchar_t* name : {L"GLOBAL_VAR.LUAC", L"INSTSCRIPT.LUAC", L"UNINSTSCRIPT.LUAC"}) {

@@ -55,18 +55,23 @@ int CountLinesStartingWith(const std::wstring& text, const std::wstring& prefix)
 
 struct ErrorCase {
   const wchar_t* exe;
+  const wchar_t* failure;    // the variable naming the event that fails
   const wchar_t* firstLine;  // the error with its position prefix
+  int outerLevels;           // at least this many "--  | " lines
+  bool raised;               // by error(): its C level stands innermost
 };
 
 TEST(ScriptError, ShowsTheReportAndEndsWithExitCodeZero) {
   const ErrorCase cases[] = {
-      // Text chunk: positions from debug information.
-      {L"kwtest_events_text.exe", L"[string \"INSTSCRIPT.LUAC\"]:10: failed in OnInstall"},
-      // Stripped chunk, as shipped: no line information, no position prefix.
-      {L"kwtest_events.exe", L"failed in OnInstall"},
+      // Text chunk: positions under the resource's name.
+      {L"kwtest_events_text.exe", L"KW_TEST_FAIL_IN", L"[string \"INSTSCRIPT.LUAC\"]:10: failed in OnInstall", 4, true},
+      // Compiled chunk, as shipped: the script's file name and line.
+      {L"kwtest_events.exe", L"KW_TEST_FAIL_IN", L"test_install.lua:10: failed in OnInstall", 4, true},
+      {L"kwtest_events.exe", L"KW_TEST_MISSPELT_IN",
+       L"test_install.lua:18: attempt to call global 'Lua_CreateShortcutt' (a nil value)", 1, false},
   };
   for (const ErrorCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << testing::PrintToString(std::wstring(c.exe)));
+    SCOPED_TRACE(testing::Message() << testing::PrintToString(std::wstring(c.exe) + L" " + c.failure));
     const TempFolder temp(L"error");
     const std::wstring& folder = temp.Get();
     const std::wstring events = folder + L"\\events.txt";
@@ -74,7 +79,7 @@ TEST(ScriptError, ShowsTheReportAndEndsWithExitCodeZero) {
     ChildOptions options;
     options.commandLine = Quote(ExeFolder() + L"\\" + c.exe) + L" /InstallSlience true";
     options.environment = {
-        {L"KW_TEST_EVENTS", events}, {L"KW_TEST_FAIL_IN", L"OnInstall"}, {L"TEMP", folder}, {L"TMP", folder}};
+        {L"KW_TEST_EVENTS", events}, {c.failure, L"OnInstall"}, {L"TEMP", folder}, {L"TMP", folder}};
     options.whileRunning = [&](DWORD pid) { AnswerMessageBox(pid, seen); };
     const ChildRun run = RunChild(options);
 
@@ -87,13 +92,38 @@ TEST(ScriptError, ShowsTheReportAndEndsWithExitCodeZero) {
     EXPECT_EQ(text.substr(0, text.find(L'\n')), c.firstLine) << testing::PrintToString(text);
     EXPECT_EQ(CountLinesStartingWith(text, L"      <call stack>"), 1);
     EXPECT_EQ(CountLinesStartingWith(text, L"-> | "), 1);
-    // error(), explode, check and the event itself stand below the handler.
-    EXPECT_GE(CountLinesStartingWith(text, L"--  | "), 4);
-    EXPECT_NE(text.find(L"--  | error() : line -1 [=[C] : line -1]"), std::wstring::npos);
+    // error(), explode, check and the event itself stand below the handler;
+    // a call of nothing fails in check, below the event.
+    EXPECT_GE(CountLinesStartingWith(text, L"--  | "), c.outerLevels);
+    EXPECT_EQ(text.find(L"--  | error() : line -1 [=[C] : line -1]") != std::wstring::npos, c.raised);
     EXPECT_EQ(text.size() >= wcslen(kRequest) ? text.substr(text.size() - wcslen(kRequest)) : L"", kRequest);
     // The process ended inside the event: nothing after it ran.
     EXPECT_EQ(ReadTextFile(events), L"BeforeInit\r\nBeforeInstall C:\\KWTest\\App true\r\nOnInstall\r\n");
   }
+}
+
+// An error before the window exists (the skin is not built yet) already
+// speaks the skin's language: the string table is read at start-up.
+TEST(ScriptError, BeforeTheWindowTheBoxIsTheSkins) {
+  const TempFolder temp(L"error-vendor");
+  const std::wstring& folder = temp.Get();
+  SeenBox seen;
+  ChildOptions options;
+  options.commandLine = Quote(ExeFolder() + L"\\kwtest_events_vendor.exe");
+  options.environment = {{L"KW_TEST_EVENTS", folder + L"\\events.txt"},
+                         {L"KW_TEST_FAIL_IN", L"BeforeInit"},
+                         {L"TEMP", folder},
+                         {L"TMP", folder}};
+  options.whileRunning = [&](DWORD pid) { AnswerMessageBox(pid, seen); };
+  const ChildRun run = RunChild(options);
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_EQ(seen.boxes, 1);
+  EXPECT_EQ(seen.caption, L"NoteBox Setup: script error");
+  const std::wstring& text = seen.text;
+  EXPECT_EQ(text.substr(0, text.find(L'\n')), L"test_install.lua:10: failed in BeforeInit");
+  const std::wstring request = L"Please send this report to Acme Tools.";
+  EXPECT_EQ(text.size() >= request.size() ? text.substr(text.size() - request.size()) : L"", request);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
--- Records each install event to the file named by KW_TEST_EVENTS; fails on
--- request inside the event named by KW_TEST_FAIL_IN.
+-- Records each install event to the file named by KW_TEST_EVENTS; fails in the
+-- event named by KW_TEST_FAIL_IN (misspelt native call: KW_TEST_MISSPELT_IN).
 local function record(line)
   local file = assert(io.open(os.getenv("KW_TEST_EVENTS"), "a"))
   file:write(line, "\n")
@@ -13,6 +13,9 @@ end
 local function check(event)
   if os.getenv("KW_TEST_FAIL_IN") == event then
     explode(event)
+  end
+  if os.getenv("KW_TEST_MISSPELT_IN") == event then
+    Lua_CreateShortcutt(event)
   end
 end
 
