@@ -218,7 +218,7 @@ def small_case(work, scale):
             print('kwpack: %s solid blocks %.2f MB: %+.2f %% in size (%.1f s, peak %.1f MB)'
                   % (name, bounded / MB, 100.0 * (bounded - whole) / whole, seconds, peak / MB))
     if not identical:
-        print('our extraction differs from 7-Zip\'s', file=sys.stderr)
+        print('failed: our extraction differs from 7-Zip\'s', file=sys.stderr)
     return identical
 
 
@@ -245,9 +245,9 @@ class Scale:
         self.smoke = smoke
         self.runs = 1 if smoke else 3
         self.sources = SMOKE_SOURCES if smoke else SOURCES
-        self.large_sources = [(source[0], source[1] // 1000) + tuple(source[2:]) for source in LARGE_SOURCES] \
+        self.large_sources = [(source[0], source[1] // 2000) + tuple(source[2:]) for source in LARGE_SOURCES] \
             if smoke else LARGE_SOURCES
-        self.large_total = 3 * MB if smoke else LARGE_TOTAL
+        self.large_total = 2 * MB if smoke else LARGE_TOTAL
         self.text_pool = MB // 2 if smoke else 64 * MB
         # The few large files: media, a database, a log.
         self.large_files = (MB // 4, MB // 8, MB // 8) if smoke else (96 * MB, 64 * MB, 40 * MB)
@@ -405,10 +405,17 @@ def large_case(work, scale, from_7zip=False):
           % (float(figures['seconds']), int(figures['largest_folder_bytes']) / MB,
              int(figures['peak_working_set_bytes']) / MB, int(figures['peak_private_bytes']) / MB, rss / MB))
     bench_same = same_trees(tree, out)
-    ok = pack_peak <= LARGE_BOUND and install_peak <= LARGE_BOUND and same and theirs_same and bench_same
     print('extract_bench output identical to the tree %s' % bench_same)
-    print('within %d MB and byte-exact: %s' % (LARGE_BOUND // MB, ok))
-    return ok
+    problems = [problem for problem, found in (
+        ('kwpack above %d MB' % (LARGE_BOUND // MB), pack_peak > LARGE_BOUND),
+        ('the installer above %d MB' % (LARGE_BOUND // MB), install_peak > LARGE_BOUND),
+        ('the installer did not install exactly the tree', not same),
+        ("7-Zip's extraction differs from the tree", not theirs_same),
+        ("extract_bench's extraction differs from the tree", not bench_same)) if found]
+    print('within %d MB and byte-exact: %s' % (LARGE_BOUND // MB, not problems))
+    for problem in problems:
+        print('failed: ' + problem, file=sys.stderr)
+    return not problems
 
 
 def require_tools():

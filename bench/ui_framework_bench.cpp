@@ -12,8 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/encoding.h"
 #include "ui/container.h"
 #include "ui/paint_manager.h"
+#include "ui/ui_actions.h"
 #include "ui/window_base.h"
 
 namespace {
@@ -64,6 +66,14 @@ constexpr std::size_t kExpectedSurfaceBytes = 600 * 460 * 4;
 int wmain(int argc, wchar_t** argv) {
   const bool smoke = argc > 1 && std::wstring_view(argv[1]) == L"--smoke";
   const int runs = smoke ? 1 : argc > 1 ? std::max(1, _wtoi(argv[1])) : 5;
+  // A skin that cannot be built ends the process with 1; its box would wait
+  // for a person, so its text goes to stderr instead.
+  const DuiLib::ScopedUiActions noBoxes(DuiLib::UiActions{
+      [](HWND, const std::wstring& text, const std::wstring& caption, UINT) {
+        std::fprintf(stderr, "%s: %s\n", kw::WideToUtf8(caption).c_str(), kw::WideToUtf8(text).c_str());
+        return IDOK;
+      },
+      nullptr});
   std::vector<double> times;
   std::size_t surfaceBytes = 0;
   int controls = 0;
