@@ -16,7 +16,7 @@ stub overhead (installer minus payload), with ratios ours/NSIS. The install
 scripts here have no deliberate waits; the shipped install script's waits are
 listed apart. Needs a build (tools/test.sh or cmake --build --preset win32)
 and makensis (tools/setup.sh installs nsis). Runs in a Wine prefix of its
-own (.deps/wine-bench) whose server it starts and stops.
+own (.deps/wine-nsis-bench) whose servers it starts and stops.
 
 --smoke: the demo payload and a payload of about a MB of the same kinds in
 place of the 100 MB one, one run each, in a fresh WORK_DIR, in the Wine
@@ -159,8 +159,8 @@ def main():
     servers = [os.path.join(ROOT, 'tools', 'wine', 'up')]
     if not smoke:
         # Prefixes of the bench's own: stopping their servers at the end ends
-        # nothing of the test suite's.
-        os.environ.setdefault('KW_WINE_PREFIX_ROOT', os.path.join(ROOT, '.deps', 'wine-bench'))
+        # nothing of the test suite's, nor of payload_bench's (.deps/wine-bench).
+        os.environ.setdefault('KW_WINE_PREFIX_ROOT', os.path.join(ROOT, '.deps', 'wine-nsis-bench'))
         subprocess.run(servers, check=True)
     exact = True
     try:
