@@ -12,7 +12,7 @@ Two lines per size:
                 rsvg-convert process per icon, PNG written to disk
 The native build (build/svg-native, or --build DIR) is made when missing.
 --smoke: the first 20 icons, once each (--limit 20 --repeats 1): seconds.
-It fails when a tool, the icons or a figure is missing.
+It fails when a tool, the icons or a figure is missing, or a render fails.
 """
 import argparse
 import os
