@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Our packer against NSIS, side by side, on the same payloads.
 
-nsis_bench.py [WORK_DIR] [--runs N] [--small]
+nsis_bench.py [WORK_DIR] [--runs N] [--small] [--smoke]
 
 Packs the demo product's data files (resources/demo-product/data) and a ~100 MB payload (the
 one bench/payload_bench.py collects; skipped with --small) twice: with kwpack
@@ -15,7 +15,14 @@ peak resident size of the Wine process, installer size, payload size and
 stub overhead (installer minus payload), with ratios ours/NSIS. The install
 scripts here have no deliberate waits; the shipped install script's waits are
 listed apart. Needs a build (tools/test.sh or cmake --build --preset win32)
-and makensis (tools/setup.sh installs nsis)."""
+and makensis (tools/setup.sh installs nsis). Runs in a Wine prefix of its
+own (.deps/wine-nsis-bench) whose servers it starts and stops.
+
+--smoke: the demo payload and a payload of about a MB of the same kinds in
+place of the 100 MB one, one run each, in a fresh WORK_DIR, in the Wine
+prefix the environment names (the test suite's, left running): seconds.
+Either way it fails when a tool or a build output is missing, a step fails
+or an installer did not install exactly the payload."""
 import os
 import re
 import shutil
@@ -76,6 +83,7 @@ def shipped_waits():
 
 
 def bench(name, payload, work, engine, runs):
+    """Prints the table; returns its rows and whether every install was exact."""
     ours_exe, ours_7z = os.path.join(work, name + '-ours.exe'), os.path.join(work, name + '-ours.7z')
     nsis_exe, nsis_empty = os.path.join(work, name + '-nsis.exe'), os.path.join(work, 'empty-nsis.exe')
     pack_ours(engine, payload, ours_exe, ours_7z)
@@ -120,7 +128,7 @@ def bench(name, payload, work, engine, runs):
     for label, ours, theirs in rows:
         ratio = ours / theirs if theirs > 0 else float('nan')
         print('  %-32s %12.3f %12.3f %8.2f' % (label, ours, theirs, ratio))
-    return rows
+    return rows, correct
 
 
 def main():
@@ -131,35 +139,54 @@ def main():
         runs = int(args[at + 1])
         del args[at:at + 2]
     small = '--small' in args
-    args = [a for a in args if a != '--small']
+    smoke = '--smoke' in args
+    args = [a for a in args if a not in ('--small', '--smoke')]
+    if smoke:
+        runs = 1
     for need in ('kwpack.exe', 'KWSweepSetup.exe'):
         if not os.path.exists(os.path.join(BIN, need)):
             sys.exit('build first: %s is missing' % need)
-    if not shutil.which('makensis'):
-        sys.exit('makensis missing: run tools/setup.sh')
-    work = args[0] if args else tempfile.mkdtemp(prefix='nsis-bench-')
+    for tool in ('makensis', 'i686-w64-mingw32-strip', 'diff'):
+        if not shutil.which(tool):
+            sys.exit('%s missing: run tools/setup.sh' % tool)
+    work = os.path.abspath(args[0]) if args else tempfile.mkdtemp(prefix='nsis-bench-')
+    if smoke:
+        # Installers packed by an earlier build are never measured again.
+        shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work, exist_ok=True)
     engine = os.path.join(work, 'engine.exe')
     subprocess.run(['i686-w64-mingw32-strip', '-o', engine, os.path.join(BIN, 'KWSweepSetup.exe')], check=True)
-    subprocess.run([os.path.join(ROOT, 'tools', 'wine', 'up')], check=True)
+    servers = [os.path.join(ROOT, 'tools', 'wine', 'up')]
+    if not smoke:
+        # Prefixes of the bench's own: stopping their servers at the end ends
+        # nothing of the test suite's, nor of payload_bench's (.deps/wine-bench).
+        os.environ.setdefault('KW_WINE_PREFIX_ROOT', os.path.join(ROOT, '.deps', 'wine-nsis-bench'))
+        subprocess.run(servers, check=True)
+    exact = True
     try:
-        print('engine: %.2f MB stripped (%.2f MB as built, with debug information)'
+        print('engine: %.2f MB stripped (%.2f MB as built)'
               % (os.path.getsize(engine) / MB, os.path.getsize(os.path.join(BIN, 'KWSweepSetup.exe')) / MB))
-        bench('demo', os.path.join(ROOT, 'resources', 'demo-product', 'data'), work, engine, runs)
-        if not small:
+        _, correct = bench('demo', os.path.join(ROOT, 'resources', 'demo-product', 'data'), work, engine, runs)
+        exact = exact and correct
+        if smoke or not small:
             tree = os.path.join(work, 'tree')
             if not os.path.isdir(tree):
                 os.makedirs(tree)
-                pb.collect(tree)
-            rows = bench('100MB', tree, work, engine, runs)
+                pb.collect(tree, pb.SMOKE_SOURCES if smoke else pb.SOURCES)
+            rows, correct = bench('~1MB' if smoke else '100MB', tree, work, engine, runs)
+            exact = exact and correct
             print('\ntargets on the 100 MB payload: extraction ours/NSIS %.2f (at most 1.10); whole install '
-                  'ours/NSIS %.2f (at most 1.00, deliberate waits apart)' % (rows[1][1] / rows[1][2], rows[0][1] / rows[0][2]))
+                  'ours/NSIS %.2f (at most 1.00, deliberate waits apart)%s'
+                  % (rows[1][1] / rows[1][2], rows[0][1] / rows[0][2], ' (here: smoke sizes)' if smoke else ''))
         waits, count = shipped_waits()
         print('deliberate waits: none in these runs; the shipped install script adds %.1f s (%d waits) to a real '
               'install' % (waits, count))
         print('work folder:', work)
     finally:
-        subprocess.run([os.path.join(ROOT, 'tools', 'wine', 'up'), 'down'])
+        if not smoke:
+            subprocess.run(servers + ['down'])
+    if not exact:
+        sys.exit('an installer did not install exactly its payload')
 
 
 if __name__ == '__main__':

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Payload benchmarks: ours against 7-Zip's own, on the same archives.
 
-payload_bench.py [WORK_DIR] [--cases 100mb,1.5gb] [--keep] [--from-7zip]
+payload_bench.py [WORK_DIR] [--cases 100mb,1.5gb] [--keep] [--from-7zip] [--smoke]
 
 WORK_DIR (default build/payload-bench) receives a folder per case, deleted at
 the end unless --keep. Needs a build (tools/test.sh or cmake --build --preset
@@ -31,7 +31,12 @@ make the archive (fast, same 64 MiB blocks) and kwpack take it with
 size the Linux kernel accounts to the process (ru_maxrss of the waited-for
 process: anonymous and file-backed pages, Wine's own included); under Wine
 that is also what GetProcessMemoryInfo reports as PeakWorkingSetSize, which
-extract_bench prints from inside the process as a cross-check."""
+extract_bench prints from inside the process as a cross-check.
+
+--smoke runs both cases on trees of a few MB, once each, in the Wine prefix
+the environment names (the test suite's): seconds, the same packing,
+installing, measuring and printing. Like a full run it fails when a tool or
+a build output is missing, a step fails or an output differs from its tree."""
 import argparse
 import os
 import random
@@ -45,7 +50,6 @@ BIN = os.path.join(ROOT, 'build', 'win32', 'bin')
 BENCH_EXE = os.path.join(BIN, 'extract_bench.exe')
 WINE_RUN = os.path.join(ROOT, 'tools', 'wine', 'run')
 MB = 1 << 20
-RUNS = 3
 
 # (source folder, bytes to take): sorted file order, so every run packs the same.
 SOURCES = [
@@ -55,6 +59,8 @@ SOURCES = [
     ('/usr/share/fonts', 13 * MB),
     ('/usr/share/locale', 10 * MB),
 ]
+# The same kinds of files, a few MB (--smoke).
+SMOKE_SOURCES = [(folder, budget // 100) for folder, budget in SOURCES]
 
 
 def fold_names(folded, path):
@@ -99,6 +105,8 @@ def collect(tree, sources, taken_paths=None):
                 taken_paths.add(path)
                 taken += size
         total += taken
+    if total == 0:
+        sys.exit('no files to take from ' + ', '.join(source[0] for source in sources))
     return total
 
 
@@ -149,14 +157,14 @@ def packed_size(tree, work, block_option):
     return os.path.getsize(out), seconds, peak
 
 
-def small_case(work):
+def small_case(work, scale):
     os.makedirs(work, exist_ok=True)
     tree, archive = os.path.join(work, 'tree'), os.path.join(work, 'payload.7z')
     stored = os.path.join(work, 'payload.stored.7z')
     if not os.path.exists(stored):
         shutil.rmtree(tree, ignore_errors=True)
         os.makedirs(tree)
-        collect(tree, SOURCES)
+        collect(tree, scale.sources)
         subprocess.run(['7zz', 'a', '-t7z', '-m0=LZMA2', '-ms=on', '-bd', '-bso0', '-bsp0', archive, '.'],
                        cwd=tree, check=True)
         data = bytearray(open(archive, 'rb').read())
@@ -164,10 +172,11 @@ def small_case(work):
         open(stored, 'wb').write(data)
 
     ours_out, theirs_out = os.path.join(work, 'out-ours'), os.path.join(work, 'out-7zz')
-    # The machine may be shared: each side runs RUNS times, alternating, into
+    # The machine may be shared: each side runs scale.runs times, alternating, into
     # an empty folder each time, and its best run counts.
     theirs, ours = [], []
-    for _ in range(RUNS):
+    runs = scale.runs
+    for _ in range(runs):
         for out in (ours_out, theirs_out):
             shutil.rmtree(out, ignore_errors=True)
             os.makedirs(out)
@@ -175,7 +184,7 @@ def small_case(work):
         ours.append(timed([WINE_RUN, BENCH_EXE, 'Z:' + stored, 'Z:' + ours_out]))
     theirs_seconds, theirs_rss, _ = min(theirs)
     reports = [dict(line.split(' ', 1) for line in run[2].split('\n') if ' ' in line) for run in ours]
-    best = min(range(RUNS), key=lambda i: float(reports[i]['seconds']))
+    best = min(range(runs), key=lambda i: float(reports[i]['seconds']))
     figures, wall = reports[best], ours[best][0]
     seconds = float(figures['seconds'])
     unpacked = int(figures['unpacked_bytes'])
@@ -184,10 +193,10 @@ def small_case(work):
     peak = max(int(figures['peak_working_set_bytes']), int(figures['peak_private_bytes']))
     budget = archive_bytes + largest + 32 * MB
 
-    print('== 100 MB payload')
+    print('== ' + scale.title('100 MB payload'))
     print('payload: %.1f MB unpacked, %.1f MB packed (LZMA2, solid), largest folder %.1f MB'
           % (unpacked / MB, archive_bytes / MB, largest / MB))
-    print('best of %d runs each' % RUNS)
+    print('best of %d runs each' % runs)
     print('7-Zip (7zz x -mmt=1):   %.2f s  %.1f MB/s  peak RSS %.1f MB'
           % (theirs_seconds, unpacked / MB / theirs_seconds, theirs_rss / MB))
     print('ours (Wine, in process): %.2f s  %.1f MB/s  (decoding alone %.2f s; whole Wine run %.2f s)'
@@ -198,7 +207,8 @@ def small_case(work):
              budget / MB))
     print('resident size of the whole Wine process (Linux view, Wine itself included): %.1f MB'
           % (ours[best][1] / MB))
-    print('outputs identical:', same_trees(ours_out, theirs_out))
+    identical = same_trees(ours_out, theirs_out)
+    print('outputs identical:', identical)
     if os.path.isdir(tree):
         whole, seconds, peak = packed_size(tree, work, '0')
         print('kwpack: one solid block per kind %.2f MB (%.1f s, peak %.1f MB)' % (whole / MB, seconds, peak / MB))
@@ -207,6 +217,9 @@ def small_case(work):
             bounded, seconds, peak = packed_size(tree, work, option)
             print('kwpack: %s solid blocks %.2f MB: %+.2f %% in size (%.1f s, peak %.1f MB)'
                   % (name, bounded / MB, 100.0 * (bounded - whole) / whole, seconds, peak / MB))
+    if not identical:
+        print('failed: our extraction differs from 7-Zip\'s', file=sys.stderr)
+    return identical
 
 
 # The large case: system files of this machine, then generated files, in a
@@ -225,6 +238,26 @@ LARGE_SOURCES = [
 LARGE_BOUND = 200 * MB
 
 
+class Scale:
+    """The sizes of a run: the full one, or a few MB (--smoke)."""
+
+    def __init__(self, smoke):
+        self.smoke = smoke
+        self.runs = 1 if smoke else 3
+        self.sources = SMOKE_SOURCES if smoke else SOURCES
+        self.large_sources = [(source[0], source[1] // 2000) + tuple(source[2:]) for source in LARGE_SOURCES] \
+            if smoke else LARGE_SOURCES
+        self.large_total = 2 * MB if smoke else LARGE_TOTAL
+        self.text_pool = MB // 2 if smoke else 64 * MB
+        # The few large files: media, a database, a log.
+        self.large_files = (MB // 4, MB // 8, MB // 8) if smoke else (96 * MB, 64 * MB, 40 * MB)
+        self.small_files = 120 if smoke else 24000
+        self.medium_sizes = (MB // 16, MB // 4) if smoke else (1 * MB, 6 * MB)
+
+    def title(self, name):
+        return name + (' (smoke: a few MB)' if self.smoke else '')
+
+
 def write(path, data):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, 'wb') as out:
@@ -235,11 +268,11 @@ def write(path, data):
 class Generator:
     """Deterministic file contents of a few kinds."""
 
-    def __init__(self, seed):
+    def __init__(self, seed, pool_size):
         self.rng = random.Random(seed)
         syllables = ['ka', 'lo', 'mi', 'ren', 'sta', 'po', 'ul', 'tex', 'vor', 'an', 'is', 'gre', 'du', 'ny', 'fe']
         self.words = [''.join(self.rng.choices(syllables, k=self.rng.randint(1, 4))) for _ in range(6000)]
-        self.text_pool = self.text(64 * MB)
+        self.text_pool = self.text(pool_size)
 
     def text(self, size):
         words = self.rng.choices(self.words, k=size // 5 + 16)
@@ -287,37 +320,38 @@ class Generator:
         return self.noise(size // 3) + self.pooled_text(size - size // 3)
 
 
-def generate_large(tree):
-    """About 1.5 GB: returns (bytes, files)."""
-    total = collect(os.path.join(tree, 'system'), LARGE_SOURCES)
-    gen = Generator(1536)
+def generate_large(tree, scale):
+    """About 1.5 GB (a few MB in a smoke run): returns (bytes, files)."""
+    total = collect(os.path.join(tree, 'system'), scale.large_sources)
+    gen = Generator(1536, scale.text_pool)
     root = os.path.join(tree, 'product')
     # A few large files.
-    total += write(os.path.join(root, 'media', 'intro.mp4'), gen.noise(96 * MB))
-    total += write(os.path.join(root, 'data', 'catalog.db'), gen.records(64 * MB))
-    total += write(os.path.join(root, 'logs', 'history.log'), gen.log(40 * MB))
+    media, catalog, history = scale.large_files
+    total += write(os.path.join(root, 'media', 'intro.mp4'), gen.noise(media))
+    total += write(os.path.join(root, 'data', 'catalog.db'), gen.records(catalog))
+    total += write(os.path.join(root, 'logs', 'history.log'), gen.log(history))
     # Many small ones: settings, scripts, icons, translations.
     suffixes = ['.json', '.xml', '.lua', '.ini', '.png', '.ico', '.txt', '.dat']
-    for i in range(24000):
+    for i in range(scale.small_files):
         suffix = suffixes[i % len(suffixes)]
         size = gen.rng.randint(200, 8000)
         data = gen.noise(size) if suffix in ('.png', '.ico') else gen.pooled_text(size)
         total += write(os.path.join(root, 'res', 'r%03d' % (i // 100), 'item%05d%s' % (i, suffix)), data)
     # Medium files up to the total.
     index = 0
-    while total < LARGE_TOTAL:
-        size = min(gen.rng.randint(1 * MB, 6 * MB), LARGE_TOTAL - total)
+    while total < scale.large_total:
+        size = min(gen.rng.randint(*scale.medium_sizes), scale.large_total - total)
         total += write(os.path.join(root, 'packs', 'p%02d' % (index // 50), 'pack%04d.bin' % index), gen.mixed(size))
         index += 1
     files = sum(len(names) for _, _, names in os.walk(tree))
     return total, files
 
 
-def large_case(work, from_7zip=False):
-    print('== 1.5 GB payload')
+def large_case(work, scale, from_7zip=False):
+    print('== ' + scale.title('1.5 GB payload'))
     shutil.rmtree(work, ignore_errors=True)
     tree = os.path.join(work, 'tree')
-    unpacked, files = generate_large(tree)
+    unpacked, files = generate_large(tree, scale)
     setup, archive = os.path.join(work, 'Setup.exe'), os.path.join(work, 'payload.7z')
     print('payload: %.1f MB unpacked in %d files' % (unpacked / MB, files))
 
@@ -350,8 +384,9 @@ def large_case(work, from_7zip=False):
     theirs = os.path.join(work, 'out-7zz')
     os.makedirs(theirs)
     theirs_seconds, theirs_peak, _ = timed(['7zz', 'x', '-mmt=1', '-bd', '-bso0', '-bsp0', '-o' + theirs, archive])
+    theirs_same = same_trees(tree, theirs)
     print('7-Zip (7zz x -mmt=1) on the same archive: %.1f s, peak %.1f MB; identical to the tree %s'
-          % (theirs_seconds, theirs_peak / MB, same_trees(tree, theirs)))
+          % (theirs_seconds, theirs_peak / MB, theirs_same))
     shutil.rmtree(theirs)
 
     # The same extraction inside one process that reports its own figures.
@@ -369,30 +404,54 @@ def large_case(work, from_7zip=False):
           'peak private %.1f MB; ru_maxrss of the same process %.1f MB'
           % (float(figures['seconds']), int(figures['largest_folder_bytes']) / MB,
              int(figures['peak_working_set_bytes']) / MB, int(figures['peak_private_bytes']) / MB, rss / MB))
-    ok = pack_peak <= LARGE_BOUND and install_peak <= LARGE_BOUND and same
-    print('within %d MB and byte-exact: %s' % (LARGE_BOUND // MB, ok))
-    return ok
+    bench_same = same_trees(tree, out)
+    print('extract_bench output identical to the tree %s' % bench_same)
+    problems = [problem for problem, found in (
+        ('kwpack above %d MB' % (LARGE_BOUND // MB), pack_peak > LARGE_BOUND),
+        ('the installer above %d MB' % (LARGE_BOUND // MB), install_peak > LARGE_BOUND),
+        ('the installer did not install exactly the tree', not same),
+        ("7-Zip's extraction differs from the tree", not theirs_same),
+        ("extract_bench's extraction differs from the tree", not bench_same)) if found]
+    print('within %d MB and byte-exact: %s' % (LARGE_BOUND // MB, not problems))
+    for problem in problems:
+        print('failed: ' + problem, file=sys.stderr)
+    return not problems
+
+
+def require_tools():
+    """Every build output and tool the cases run, named when missing."""
+    for need in (BENCH_EXE, os.path.join(BIN, 'kwpack.exe'), os.path.join(BIN, 'KWSweepSetup.exe')):
+        if not os.path.exists(need):
+            sys.exit('build first: ' + need + ' is missing')
+    for tool in ('7zz', 'diff'):
+        if not shutil.which(tool):
+            sys.exit(tool + ' is missing: run tools/setup.sh')
 
 
 def main():
     parser = argparse.ArgumentParser(description='Payload benchmarks: ours against 7-Zip.')
-    parser.add_argument('work', nargs='?', default=os.path.join(ROOT, 'build', 'payload-bench'))
+    parser.add_argument('work', nargs='?')
     parser.add_argument('--cases', default='100mb,1.5gb')
     parser.add_argument('--keep', action='store_true', help='keep the generated trees and outputs')
     parser.add_argument('--from-7zip', action='store_true',
                         help='1.5gb: let 7-Zip compress (fast) and kwpack take the ready archive, for slow machines')
+    parser.add_argument('--smoke', action='store_true',
+                        help='both cases on a few MB, once, in the prefix of the environment: seconds')
     args = parser.parse_args()
-    if not os.path.exists(BENCH_EXE):
-        sys.exit('build first: ' + BENCH_EXE + ' is missing')
-    # A Wine prefix of the bench's own: the test suite stops the servers of
-    # the project's prefixes, and with them any program still running there.
-    os.environ.setdefault('KW_WINE_PREFIX_ROOT', os.path.join(ROOT, '.deps', 'wine-bench'))
+    require_tools()
+    if not args.smoke:
+        # A Wine prefix of the bench's own: the test suite stops the servers of
+        # the project's prefixes, and with them any program still running there.
+        os.environ.setdefault('KW_WINE_PREFIX_ROOT', os.path.join(ROOT, '.deps', 'wine-bench'))
+    scale = Scale(args.smoke)
+    work = args.work or os.path.join(ROOT, 'build', 'payload-bench-smoke' if args.smoke else 'payload-bench')
     cases = args.cases.split(',')
     ok = True
-    for name, run in (('100mb', small_case), ('1.5gb', lambda folder: large_case(folder, args.from_7zip))):
+    for name, run in (('100mb', lambda folder: small_case(folder, scale)),
+                      ('1.5gb', lambda folder: large_case(folder, scale, args.from_7zip))):
         if name not in cases:
             continue
-        folder = os.path.join(os.path.abspath(args.work), name)
+        folder = os.path.join(os.path.abspath(work), name)
         try:
             ok = (run(folder) is not False) and ok
         finally:

@@ -1,16 +1,21 @@
 // Time from Create to the first completed paint of a 600x460 layered window
 // with 44 controls, and the memory its painting surface takes. Prints
-// figures, asserts nothing: ui_framework_bench.exe [runs]
+// figures, asserts nothing about time: ui_framework_bench.exe [runs|--smoke]
+// --smoke: one run. Exits 1 when the window cannot be made or its controls
+// or surface are not what the skin asks for.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/encoding.h"
 #include "ui/container.h"
 #include "ui/paint_manager.h"
+#include "ui/ui_actions.h"
 #include "ui/window_base.h"
 
 namespace {
@@ -53,10 +58,22 @@ int CountControls(DuiLib::CPaintManagerUI& manager) {
   return static_cast<int>(manager.FindSubControlsByClass(nullptr, L"*").size());
 }
 
+constexpr int kExpectedControls = 44;
+constexpr std::size_t kExpectedSurfaceBytes = 600 * 460 * 4;
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  const int runs = argc > 1 ? std::max(1, _wtoi(argv[1])) : 5;
+  const bool smoke = argc > 1 && std::wstring_view(argv[1]) == L"--smoke";
+  const int runs = smoke ? 1 : argc > 1 ? std::max(1, _wtoi(argv[1])) : 5;
+  // A skin that cannot be built ends the process with 1; its box would wait
+  // for a person, so its text goes to stderr instead.
+  const DuiLib::ScopedUiActions noBoxes(DuiLib::UiActions{
+      [](HWND, const std::wstring& text, const std::wstring& caption, UINT) {
+        std::fprintf(stderr, "%s: %s\n", kw::WideToUtf8(caption).c_str(), kw::WideToUtf8(text).c_str());
+        return IDOK;
+      },
+      nullptr});
   std::vector<double> times;
   std::size_t surfaceBytes = 0;
   int controls = 0;
@@ -64,7 +81,10 @@ int wmain(int argc, wchar_t** argv) {
     BenchWindow window;
     LARGE_INTEGER start;
     QueryPerformanceCounter(&start);
-    if (!window.Create(nullptr, L"KW Framework Bench", 0x96C80000, WS_EX_WINDOWEDGE)) return 1;
+    if (!window.Create(nullptr, L"KW Framework Bench", 0x96C80000, WS_EX_WINDOWEDGE)) {
+      std::fprintf(stderr, "the window could not be made\n");
+      return 1;
+    }
     window.ShowWindow(true, true);
     MSG message{};
     while (window.Manager().CompletedPaints() == 0 && GetMessageW(&message, nullptr, 0, 0) > 0) {
@@ -85,5 +105,10 @@ int wmain(int argc, wchar_t** argv) {
   std::printf("create to first completed paint (ms): min %.2f median %.2f max %.2f over %d runs\n", times.front(),
               times[times.size() / 2], times.back(), runs);
   std::printf("painting surface: %zu bytes (600 x 460 x 4)\n", surfaceBytes);
+  if (controls != kExpectedControls || surfaceBytes != kExpectedSurfaceBytes) {
+    std::fprintf(stderr, "expected %d controls and a surface of %zu bytes\n", kExpectedControls,
+                 kExpectedSurfaceBytes);
+    return 1;
+  }
   return 0;
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The dialog's first paint against NSIS's Modern UI, under the same Wine.
 
-window_bench.py [WORK_DIR] [--runs N] [--full]
+window_bench.py [WORK_DIR] [--runs N] [--full] [--smoke]
 
 Under Xvfb (xvfb-run -a -s "-screen 0 1280x800x24"), in a prefix of its own
 with a warm wineserver: the time from process start until the window's first
@@ -15,9 +15,15 @@ spends on starting a process and showing a window); medians of RUNS
 process creation time ("first frame N ms after the process started"); that
 figure is printed beside. With --full also the whole windowed install of the
 demo driven by mouse (start, install, completion view, start button, exit).
-Needs a build, makensis, gcc and the X11 headers."""
+Needs a build, makensis, gcc and the X11 headers.
+
+--smoke: one run of each program without the warming run, in the Wine
+prefix the environment names (the test suite's, its server left running)
+rather than a fresh one, from a fresh WORK_DIR: seconds. Either way it fails
+when a tool or a build output is missing or a program never paints."""
 import os
 import re
+import shutil
 import statistics
 import subprocess
 import sys
@@ -30,6 +36,7 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "dialog"))
 from desktop import Prefix, Window, find_window, xdo  # noqa: E402
 
 BIN = os.path.join(ROOT, "build", "win32", "bin")
+WINE_RUN = os.path.join(ROOT, "tools", "wine", "run")
 PAYLOAD = os.path.join(ROOT, "build", "win32", "demo-product", "payload")
 # A block at the screen's centre: a single pixel can fall on black text.
 PROBE = (630, 390, 21, 21)
@@ -52,6 +59,23 @@ Section
   File /r "@PAYLOAD@/*"
 SectionEnd
 """
+
+
+class FreshPrefix(Prefix):
+    """A prefix made for this run, ended with it."""
+    wine_command = ["wine"]
+
+
+class SuitePrefix:
+    """The prefix the environment names (the test suite's), through
+    tools/wine/run: made when missing, its server left running."""
+    wine_command = [WINE_RUN]
+
+    def __init__(self):
+        self.env = dict(os.environ)
+
+    def stop(self):
+        pass
 
 
 def probe_painted():
@@ -81,7 +105,7 @@ def first_paint(prefix, probe, exe, shot=None):
     assert watcher.stdout.readline().strip() == "ready"
     with tempfile.TemporaryFile("w+") as err:
         started = time.monotonic()
-        process = subprocess.Popen(["wine", exe], env=dict(prefix.env, WINEDEBUG="warn+seh"),
+        process = subprocess.Popen([*prefix.wine_command, exe], env=dict(prefix.env, WINEDEBUG="warn+seh"),
                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err)
         seen = watcher.stdout.readline().strip()
         watcher.wait()
@@ -130,28 +154,50 @@ def full_install(prefix, exe):
     return seconds
 
 
+def require(paths, tools):
+    """Exits naming the first build output or tool that is missing."""
+    for path in paths:
+        if not os.path.exists(path):
+            sys.exit(f"build first: {path} is missing")
+    for tool in tools:
+        if not shutil.which(tool):
+            sys.exit(f"{tool} is missing: run tools/setup.sh")
+
+
 def main():
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
-    runs = 5
+    smoke = "--smoke" in sys.argv
+    runs = 1 if smoke else 5
     if "--runs" in sys.argv:
         runs = int(sys.argv[sys.argv.index("--runs") + 1])
         args = [a for a in args if a != str(runs)]
-    work = os.path.abspath(args[0] if args else os.path.join(ROOT, "build", "window-bench"))
+    ours = os.path.join(BIN, "KWSweepSetup.exe")
+    require([ours, PAYLOAD], ["makensis", "gcc", "i686-w64-mingw32-gcc", "import", "wine"])
+    if not os.environ.get("DISPLAY"):
+        sys.exit('no X display: run under xvfb-run -a -s "-screen 0 1280x800x24"')
+    if smoke and "--full" in sys.argv:
+        sys.exit("--full installs: it needs a prefix of its own, not --smoke")
+    default_work = os.path.join(ROOT, "build", "window-bench-smoke" if smoke else "window-bench")
+    work = os.path.abspath(args[0] if args else default_work)
+    if smoke:
+        # An installer made from an earlier payload is never measured again.
+        shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work, exist_ok=True)
     nsis = os.path.join(work, "kwsweep-nsis.exe")
     if not os.path.exists(nsis):
         script = os.path.join(work, "kwsweep-nsis.nsi")
         open(script, "w").write(NSI.replace("@OUT@", nsis).replace("@PAYLOAD@", PAYLOAD))
         subprocess.run(["makensis", "-V1", script], check=True)
-    ours = os.path.join(BIN, "KWSweepSetup.exe")
     probe, bare = build_tools(work)
     programs = {"ours": ours, "nsis": nsis, "bare": bare}
     if os.environ.get("KW_BENCH_ONLY"):
         programs = {name: programs[name] for name in os.environ["KW_BENCH_ONLY"].split(",")}
-    prefix = Prefix(os.path.join(work, "prefix"))
+    prefix = SuitePrefix() if smoke else FreshPrefix(os.path.join(work, "prefix"))
+    never = []
     try:
-        for exe in programs.values():
-            first_paint(prefix, probe, exe)  # warm the file cache and the wineserver
+        if not smoke:
+            for exe in programs.values():
+                first_paint(prefix, probe, exe)  # warm the file cache and the wineserver
         times = {name: [] for name in programs}
         traced = []
         for run in range(runs):
@@ -166,6 +212,8 @@ def main():
             painted = [v for v in values if v is not None]
             medians[name] = statistics.median(painted) if painted else None
             shown = f"{medians[name] * 1000:.0f} ms" if painted else "never"
+            if not painted:
+                never.append(name)
             print(f"first paint {name:5}: median {shown}  runs {[v and round(v * 1000) for v in values]}")
         known = [t for t in traced if t is not None]
         if known:
@@ -184,6 +232,8 @@ def main():
             print(f"whole windowed install: median {statistics.median(whole):.2f} s  runs {[round(v, 2) for v in whole]}")
     finally:
         prefix.stop()
+    if never:
+        sys.exit("no frame on the screen from: " + ", ".join(never))
 
 
 if __name__ == "__main__":

@@ -35,11 +35,18 @@ bool ReadFile(const std::string& path, std::string* out) {
   return true;
 }
 
+// Renders that failed, either side's: a figure over them would time nothing.
+size_t failedRenders = 0;
+
 // Returns the rendered bitmap's alpha sum so the work cannot be optimised away.
 unsigned long long RenderOurs(const Icon& icon, int n) {
   auto doc = kw::svg::Document::LoadFromData(icon.bytes.data(), icon.bytes.size());
-  if (!doc) return 0;
+  if (!doc) {
+    ++failedRenders;
+    return 0;
+  }
   kw::svg::Bitmap b = doc->Render(n, n);
+  if (b.rgba.empty()) ++failedRenders;
   return b.rgba.empty() ? 0 : b.rgba[3] + b.rgba[b.rgba.size() / 2 + 3];
 }
 
@@ -49,12 +56,13 @@ unsigned long long RenderRsvg(const Icon& icon, int n) {
                                                  icon.bytes.size(), &error);
   if (!handle) {
     if (error) g_error_free(error);
+    ++failedRenders;
     return 0;
   }
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, n, n);
   cairo_t* cr = cairo_create(surface);
   RsvgRectangle viewport{0, 0, static_cast<double>(n), static_cast<double>(n)};
-  rsvg_handle_render_document(handle, cr, &viewport, &error);
+  if (!rsvg_handle_render_document(handle, cr, &viewport, &error)) ++failedRenders;
   if (error) g_error_free(error);
   cairo_surface_flush(surface);
   const unsigned char* data = cairo_image_surface_get_data(surface);
@@ -134,5 +142,9 @@ int main(int argc, char** argv) {
                 sumRsvg / sumOurs, Median(ratios), slower);
   }
   if (csv) std::fclose(csv);
+  if (icons.empty() || failedRenders > 0) {
+    std::fprintf(stderr, "%zu icons read, %zu renders failed\n", icons.size(), failedRenders);
+    return 1;
+  }
   return sink == 42 ? 1 : 0;  // keeps the sink alive
 }
