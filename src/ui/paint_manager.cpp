@@ -1123,6 +1123,8 @@ bool CPaintManagerUI::MessageHandler(UINT message, WPARAM wParam, LPARAM lParam,
       result = 0;
       return HandlePaint();
     case kMsgAfterFirstFrame:
+      // Here, on the window thread, not on a warm-up thread: see CWarmUp.
+      InitCommonControlsOnce();
       shadow_->Create(this);
       prefetch_.reset();  // what the first frame did not take is not needed soon
       result = 0;
@@ -1196,7 +1198,7 @@ bool CPaintManagerUI::HandleHover(LPARAM lParam) {
 
 void CPaintManagerUI::ShowTooltip(CControlUI* control) {
   if (!tooltipWindow_) {
-    CWarmUp::Process().Wait();
+    InitCommonControlsOnce();
     tooltipWindow_.Reset(CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                                          WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
                                          CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, GetModuleHandleW(nullptr),

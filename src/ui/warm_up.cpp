@@ -14,14 +14,16 @@ CWarmUp& CWarmUp::Process() {
 }
 
 CWarmUp::CWarmUp() {
-  early_.work = [shared = shared_] {
-    // Held until the process goes, so the control's own load finds it mapped.
-    shared->richEdit.Reset(kw::LoadSystemLibrary(L"Msftedit.dll"));
+  // Nothing here may load a library that registers window classes as it
+  // loads (the rich-edit engine, the common controls): under Wine such a load
+  // on this thread, holding the loader lock, and the window thread's own
+  // window work could each wait for the other for good. Those load on the
+  // window thread.
+  early_.work = [] {
     CGdiPlusText::Process().WarmUp();
     // Loads Shcore, which the window asks for its monitor's DPI while it is created.
     QueryMonitorDpi(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY));
   };
-  deferred_.work = [] { InitCommonControlsOnce(); };
 }
 
 CWarmUp::CWarmUp(Work early, Work deferred) {
@@ -70,6 +72,11 @@ void CWarmUp::Wait() {
 }
 
 void CWarmUp::StartOrRun(Part& part) {
+  if (!part.work) {
+    std::lock_guard lock(part.progress->mutex);
+    part.progress->done = true;
+    return;
+  }
   auto run = [work = std::move(part.work), progress = part.progress] {
     if (work) work();
     {

@@ -1,10 +1,9 @@
 // Start-up work the first frame does not wait for, done on a thread of its
-// own while the window is being created: at once the rich-edit engine's
-// libraries, GDI+'s font set (whose first font costs milliseconds on some
-// systems) and the DPI query's library; after the first frame the common
-// controls (only tooltips and shell dialogs use them), whose load holds the
-// loader lock long enough to stall the window's creation. Whoever needs one
-// of them first waits for the whole.
+// own while the window is being created: GDI+'s font set (whose first font
+// costs milliseconds on some systems) and the DPI query's library. Whoever
+// needs one of them first waits for the whole. Libraries that register
+// window classes as they load (the rich-edit engine, the common controls)
+// are not warmed up here: they load on the window thread.
 #pragma once
 #include <chrono>
 #include <condition_variable>
@@ -55,11 +54,6 @@ class CWarmUp {
     std::thread thread;
     std::shared_ptr<Progress> progress = std::make_shared<Progress>();
   };
-  // What the framework's own work keeps, for as long as its threads run.
-  struct Shared {
-    kw::UniqueModule richEdit;
-  };
-
   static void StartOrRun(Part& part);
 
   // Called on the window thread only.
@@ -67,7 +61,6 @@ class CWarmUp {
   bool deferredStarted_ = false;
   Part early_;
   Part deferred_;
-  std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
 };
 
 }  // namespace DuiLib

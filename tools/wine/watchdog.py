@@ -82,17 +82,59 @@ def stacks(pids):
     return '\n'.join(out)
 
 
+def mapped_modules(pid):
+    """(start, end, file name) of the Windows modules mapped into a process."""
+    modules = []
+    try:
+        with open('/proc/%d/maps' % pid) as f:
+            for line in f:
+                fields = line.split()
+                if len(fields) >= 6 and re.search(r'\.(dll|exe|drv)$', fields[5], re.I):
+                    start, end = (int(x, 16) for x in fields[0].split('-'))
+                    modules.append((start, end, os.path.basename(fields[5])))
+    except OSError:
+        pass
+    return modules
+
+
+def modules_on_stack(words, modules):
+    """The Windows modules that words of a thread's stack point into, nearest
+    the top first: the calls gdb cannot unwind through."""
+    seen = []
+    for word in words:
+        for start, end, name in modules:
+            if start <= word < end and name not in seen:
+                seen.append(name)
+    return seen
+
+
 def unix_stacks(pid):
     """gdb's backtrace of every thread of a process as the system sees it:
-    the Unix side of Wine (its ntdll, win32u, the X library). It reads a
-    process whose threads cannot be stopped by Wine's debugger, as when one
-    of them is blocked in Unix code with Wine's signals held off."""
+    the Unix side of Wine (its ntdll, win32u, the X library), and the Windows
+    modules found on each thread's stack. It reads a process whose threads
+    cannot be stopped by Wine's debugger, as when one of them is blocked in
+    Unix code with Wine's signals held off."""
     try:
-        done = subprocess.run(['gdb', '-p', str(pid), '-batch', '-ex', 'thread apply all bt 40'],
+        done = subprocess.run(['gdb', '-p', str(pid), '-batch', '-ex', 'thread apply all bt 40',
+                               '-ex', 'thread apply all x/4096xw $sp'],
                               capture_output=True, text=True, timeout=90, errors='replace')
     except (OSError, subprocess.TimeoutExpired) as error:
         return 'watchdog: gdb failed: %s' % error
-    lines = [l for l in done.stdout.splitlines() if l.startswith(('Thread ', '#'))]
+    modules = mapped_modules(pid)
+    lines, words, thread = [], {}, None
+    for line in done.stdout.splitlines():
+        if line.startswith('Thread '):
+            thread = line.split(' (')[0]
+            if thread not in words:
+                lines.append(line)
+                words[thread] = []
+        elif line.startswith('#'):
+            lines.append(line)
+        elif thread and re.match(r'^0x[0-9a-f]+', line) and ':' in line:
+            words[thread] += [int(w, 16) for w in re.findall(r'0x[0-9a-f]+', line.split(':', 1)[1])]
+    for thread, values in words.items():
+        lines.append('%s: Windows modules on its stack, top first: %s'
+                     % (thread, ', '.join(modules_on_stack(values, modules)) or 'none'))
     return '--- Unix process %d, as gdb sees it\n%s' % (pid, '\n'.join(lines))
 
 

@@ -1,10 +1,14 @@
 // The framework on real windows: layout edge cases, DPI, the builder,
 // timers, notifications, keyboard focus, mouse input by xdotool, layered
 // painting and the skin that cannot be built.
+#include <windows.h>
+#include <winternl.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -603,6 +607,76 @@ TEST(WarmUp, DestroyingWaitsForTheWorkThatRuns) {
     earlyOnly.Start();
   }
   EXPECT_EQ(finished->load(), 3);  // the deferred part never started
+}
+
+// Which thread loaded which library, as the loader reports it.
+class LibraryLoads {
+ public:
+  LibraryLoads() {
+    using Register = LONG(NTAPI*)(ULONG, Callback, void*, void**);
+    auto reg = reinterpret_cast<Register>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "LdrRegisterDllNotification")));
+    registered_ = reg && reg(0, &LibraryLoads::Loaded, this, &cookie_) == 0;
+  }
+  ~LibraryLoads() {
+    using Unregister = LONG(NTAPI*)(void*);
+    auto unreg = reinterpret_cast<Unregister>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "LdrUnregisterDllNotification")));
+    if (registered_ && unreg) unreg(cookie_);
+  }
+  bool Registered() const { return registered_; }
+  // The lower-case names loaded on threads other than `thread`.
+  std::vector<std::wstring> ElsewhereThan(DWORD thread) {
+    std::lock_guard lock(mutex_);
+    std::vector<std::wstring> names;
+    for (const auto& [name, loader] : loads_)
+      if (loader != thread) names.push_back(name);
+    return names;
+  }
+
+ private:
+  struct Names {
+    ULONG flags;
+    const UNICODE_STRING* fullName;
+    const UNICODE_STRING* baseName;
+  };
+  using Callback = void(CALLBACK*)(ULONG, const Names*, void*);
+  static void CALLBACK Loaded(ULONG reason, const Names* names, void* self) {
+    constexpr ULONG kLoaded = 1;
+    if (reason != kLoaded || !names || !names->baseName) return;
+    std::wstring name(names->baseName->Buffer, names->baseName->Length / sizeof(wchar_t));
+    for (wchar_t& c : name) c = static_cast<wchar_t>(towlower(c));
+    auto* loads = static_cast<LibraryLoads*>(self);
+    std::lock_guard lock(loads->mutex_);
+    loads->loads_.emplace_back(name, GetCurrentThreadId());
+  }
+  std::mutex mutex_;
+  std::vector<std::pair<std::wstring, DWORD>> loads_;
+  void* cookie_ = nullptr;
+  bool registered_ = false;
+};
+
+// A library that registers window classes as it loads takes the loader lock
+// and then the window system's own; loaded on a warm-up thread while the
+// window thread made and drove its window, it deadlocked the two under
+// Wine about once in a hundred window tests (the warm-up thread stopped in
+// RegisterClassEx, the window thread waiting for the loader). The framework's
+// warm-up therefore loads none of them: they load on the window thread.
+TEST(WarmUp, LoadsNoLibraryThatRegistersWindowClasses) {
+  constexpr const wchar_t* kRegistering[] = {L"comctl32.dll", L"msftedit.dll", L"riched20.dll"};
+  for (const wchar_t* name : kRegistering)
+    ASSERT_EQ(GetModuleHandleW(name), nullptr) << "already loaded, the check would see nothing: " << name;
+  LibraryLoads loads;
+  ASSERT_TRUE(loads.Registered());
+  {
+    CWarmUp warmUp;
+    warmUp.Start();
+    warmUp.ReleaseDeferred();
+    warmUp.Wait();
+  }
+  for (const std::wstring& name : loads.ElsewhereThan(GetCurrentThreadId()))
+    for (const wchar_t* registering : kRegistering)
+      EXPECT_NE(name, registering) << "loaded on a warm-up thread";
 }
 
 TEST_F(Framework, ASkinThatCannotBeBuiltReportsAndExitsWithOne) {
