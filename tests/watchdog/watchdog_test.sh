@@ -19,6 +19,9 @@ expect() { if grep -q "$1" "$log"; then echo "ok: $2"; else echo "FAILED: $2"; f
 expect 'still running after 5 s' "the log says the program was taken for hung"
 expect 'MainWaitsForTheWorker.*hang_probe.c:[0-9]' "the main thread's stack, with its source line"
 expect 'WorkerTakesTheLock.*hang_probe.c:[0-9]' "the worker's stack, with its source line"
-if pgrep -f 'hang_probe\.exe' >/dev/null; then echo "FAILED: a hang_probe process is left"; fail=1; else echo "ok: nothing left"; fi
+# The probe itself, not this script (whose arguments name it too).
+left() { pgrep -f '^[^ ]*hang_probe\.exe' >/dev/null; }
+for _ in 1 2 3 4 5; do left || break; sleep 1; done
+if left; then echo "FAILED: a hang_probe process is left"; fail=1; else echo "ok: nothing left"; fi
 echo "took ${took} s"
 exit $fail
