@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "payload/interrupted_extraction.h"
+
 namespace kw {
 
 // Called with the full path of each file just written (not for directories,
@@ -27,8 +29,12 @@ inline constexpr std::uint32_t kFileWritePiece = 4u << 20;
 // 16 malformed, 17 not an archive, ...), or 11 when a file cannot be created,
 // written or closed. An archive whose item names would leave the destination
 // is refused with 16 before anything is written. The first failure stops the
-// walk; files already written stay.
+// walk, and the destination gets back exactly what it held before: every
+// replaced file (moved aside, not copied, before it was overwritten) with
+// its times and attributes, and nothing the extraction created. A run that
+// is killed is undone by the next start (RestoreInterruptedExtraction with
+// the same `productKey`).
 SRes ExtractArchive(ISeekInStreamPtr stream, const std::wstring& destination, const ExtractProgressFn& progress,
-                    const CreateErrorFn& onCreateError);
+                    const CreateErrorFn& onCreateError, const std::wstring& productKey = kDefaultProductKey);
 
 }  // namespace kw
