@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/trace.h"
+#include "core/folder_walk.h"
 #include "core/handles.h"
 #include "core/path_exists.h"
 #include "payload/allocator.h"
@@ -230,11 +231,14 @@ std::wstring CaseKey(std::wstring_view name) {
 // Looks at the destination once, before the first change, and writes into
 // the undo record every change the walk will make: folders it creates,
 // files it creates, files it replaces, and the times of the existing folders
-// whose entries change. A fresh destination costs no look-up at all.
+// whose entries change. Existing folders are listed once each (one search
+// instead of a look-up per item); a fresh destination lists nothing more.
 class ChangePlanner {
  public:
   ChangePlanner(const std::wstring& destination, ExtractionJournal& journal)
-      : destination_(destination), journal_(journal), empty_(IsEmptyFolder(destination, journal.AsideName())) {}
+      : destination_(destination), journal_(journal) {
+    folders_.emplace(std::wstring(), true);
+  }
 
   // False when a link stands on an item's way (the walk refuses those).
   bool PlanItem(std::wstring_view stored, bool isFolder, FilePlan& plan) {
@@ -249,14 +253,14 @@ class ChangePlanner {
       plan = FilePlan::kOverwrite;
       return true;
     }
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!ParentExisted(key) || !GetFileAttributesExW((destination_ + L"\\" + name).c_str(), GetFileExInfoStandard, &data)) {
+    const Found* found = Existing(key);
+    if (!found) {
       plan = FilePlan::kNew;
       journal_.Plan(UndoStep::kNewFile, name);
       return true;
     }
-    if (RefusedAsLink((destination_ + L"\\" + name).c_str(), data.dwFileAttributes)) return false;
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    if (RefusedAsLink((destination_ + L"\\" + name).c_str(), found->attributes)) return false;
+    if (found->attributes & FILE_ATTRIBUTE_DIRECTORY) {
       plan = FilePlan::kOverwrite;
       return true;
     }
@@ -266,45 +270,47 @@ class ChangePlanner {
   }
 
  private:
-  // Empty but for the journal's own folder.
-  static bool IsEmptyFolder(const std::wstring& folder, const std::wstring& asideName) {
-    WIN32_FIND_DATAW entry;
-    const UniqueFind find(FindFirstFileW((folder + L"\\*").c_str(), &entry));
-    if (!find.Valid()) return true;
-    do {
-      if (wcscmp(entry.cFileName, L".") != 0 && wcscmp(entry.cFileName, L"..") != 0 && asideName != entry.cFileName)
-        return false;
-    } while (FindNextFileW(find.Get(), &entry));
-    return true;
-  }
+  struct Found {
+    DWORD attributes;
+    FILETIME modified;
+  };
+  using Listing = std::unordered_map<std::wstring, Found>;  // by upper-cased name
 
-  bool ParentExisted(const std::wstring& key) const {
+  // What stands at `key` now, or null; its folder is listed on first use.
+  const Found* Existing(const std::wstring& key) {
     const std::size_t at = key.rfind(L'\\');
-    if (at == std::wstring::npos) return !empty_;
-    const auto found = folders_.find(key.substr(0, at));
-    return found != folders_.end() && found->second;
+    const std::wstring parent = at == std::wstring::npos ? std::wstring() : key.substr(0, at);
+    const auto folder = folders_.find(parent);
+    if (folder == folders_.end() || !folder->second) return nullptr;
+    auto listed = listings_.find(parent);
+    if (listed == listings_.end()) {
+      Listing& entries = listings_[parent];
+      const std::wstring path = parent.empty() ? destination_ : destination_ + L"\\" + parent;
+      ForEachMatch(path + L"\\*", [&](const WIN32_FIND_DATAW& entry) {
+        if (journal_.AsideName() != entry.cFileName)
+          entries.emplace(CaseKey(entry.cFileName), Found{entry.dwFileAttributes, entry.ftLastWriteTime});
+      });
+      listed = listings_.find(parent);
+    }
+    const auto entry = listed->second.find(key.substr(at == std::wstring::npos ? 0 : at + 1));
+    return entry == listed->second.end() ? nullptr : &entry->second;
   }
 
   bool PlanFolder(const std::wstring& name, const std::wstring& key) {
     if (folders_.count(key)) return true;
-    bool existed = false;
-    if (ParentExisted(key)) {
-      const std::wstring path = destination_ + L"\\" + name;
-      WIN32_FILE_ATTRIBUTE_DATA data{};
-      existed = GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) != FALSE;
-      if (existed && RefusedAsLink(path.c_str(), data.dwFileAttributes)) return false;
-      if (existed && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        journal_.Plan(UndoStep::kFolderTime, name, &data.ftLastWriteTime);
-    }
-    if (!existed) journal_.Plan(UndoStep::kNewFolder, name);
-    folders_.emplace(key, existed);
+    const Found* found = Existing(key);
+    if (found && RefusedAsLink((destination_ + L"\\" + name).c_str(), found->attributes)) return false;
+    if (found && (found->attributes & FILE_ATTRIBUTE_DIRECTORY))
+      journal_.Plan(UndoStep::kFolderTime, name, &found->modified);
+    if (!found) journal_.Plan(UndoStep::kNewFolder, name);
+    folders_.emplace(key, found != nullptr);
     return true;
   }
 
   const std::wstring& destination_;
   ExtractionJournal& journal_;
-  bool empty_;
   std::unordered_map<std::wstring, bool> folders_;  // by upper-cased name: there before?
+  std::unordered_map<std::wstring, Listing> listings_;
   std::unordered_set<std::wstring> files_;          // upper-cased names planned so far
 };
 

@@ -145,10 +145,12 @@ bool CrossesLink(const std::wstring& root, std::wstring_view name) {
 
 // Deletes a file, read-only or not. True when it is gone.
 bool DeleteAnyFile(const std::wstring& path) {
+  if (DeleteFileW(path.c_str())) return true;
   const DWORD attributes = AttributesOf(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) return true;
-  if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-  return DeleteFileW(path.c_str()) || AttributesOf(path) == INVALID_FILE_ATTRIBUTES;
+  if (!(attributes & FILE_ATTRIBUTE_READONLY)) return false;
+  SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+  return DeleteFileW(path.c_str()) != FALSE;
 }
 
 void DeleteOrSchedule(const std::wstring& path, bool folder) {

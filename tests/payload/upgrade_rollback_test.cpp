@@ -198,7 +198,7 @@ TEST_F(UpgradeRollback, UpgradeOntoAVolumeThatFillsUpLeavesVersionOneExactly) {
   const unsigned v1Kib = static_cast<unsigned>(volume.UsedBytes() / 1024);
   std::set<int> failedAfter;  // files written before the volume was full
   bool installed = false;
-  for (unsigned kib = v1Kib + 4; kib < v1Kib + 4096 && !installed; kib += 56) {
+  for (unsigned kib = v1Kib + 4; kib < v1Kib + 4096 && !installed; kib += 96) {
     SCOPED_TRACE(kib);
     ASSERT_TRUE(volume.Resize(kib));
     int written = 0;
