@@ -14,8 +14,10 @@ namespace kw {
 // nor for files skipped).
 using ExtractProgressFn = std::function<void(const std::wstring& path)>;
 // Called with the full path and the system error of a file that cannot be
-// created. Answer kCreateRetry to try once more, kCreateSkip to leave the
-// file as it is and go on, anything else to stop.
+// created, or of an old file that cannot be moved aside to make way for it
+// (open in a program that does not share deletion). Answer kCreateRetry to
+// try once more, kCreateSkip to leave the file as it is and go on, anything
+// else to stop.
 using CreateErrorFn = std::function<std::int32_t(const std::wstring& path, std::uint32_t error)>;
 inline constexpr std::int32_t kCreateRetry = 0;
 inline constexpr std::int32_t kCreateSkip = 1;
