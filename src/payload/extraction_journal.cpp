@@ -493,6 +493,14 @@ DWORD ExtractionJournal::MoveAside(const std::wstring& path, std::wstring_view n
     knownAsideFolder_ = folder;
   }
   target = Join(target, name);
+  // A file some program has open (a running program's image, say) would
+  // move, but its aside copy could then not go before a restart: it is
+  // left to the error callback, as a file that cannot be overwritten.
+  {
+    const UniqueHandle alone(
+        CreateFileW(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!alone.Valid()) return GetLastError() != 0 ? GetLastError() : ERROR_GEN_FAILURE;
+  }
   if (MoveFileExW(path.c_str(), target.c_str(), 0)) return 0;
   const DWORD error = GetLastError();
   return error != 0 ? error : ERROR_GEN_FAILURE;

@@ -51,7 +51,8 @@ class ExtractionJournal {
   bool Append(UndoStep step, std::wstring_view name);
 
   // Moves the existing file `path` (item `name`) into the aside folder.
-  // Returns 0 or the system error.
+  // Returns 0 or the system error (a sharing violation while any program
+  // has the file open).
   DWORD MoveAside(const std::wstring& path, std::wstring_view name);
 
   // Success: recorded, then the aside copies, the journal and its
