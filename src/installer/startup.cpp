@@ -12,6 +12,7 @@
 #include "core/system_dll.h"
 #include "core/trace.h"
 #include "installer/window_run.h"
+#include "payload/interrupted_extraction.h"
 #include "script/engine.h"
 
 namespace kw {
@@ -104,6 +105,9 @@ int RunInstaller(HINSTANCE instance) {
   // destructor at exit, while its background thread may still run.
   const GdiPlusScope gdiplus(LoadSystemLibrary(L"gdiplus.dll"));
 
+  // A run killed while extracting left its undo record: the folder gets back
+  // its previous state before the script looks at it.
+  RestoreInterruptedExtraction(engine.GetGlobalString("global_reg_sub_key"));
   CInstallMgr::Instance().BeforeInit();
 
   bool silent = silentRequested;

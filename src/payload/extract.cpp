@@ -6,11 +6,17 @@
 #include <memory>
 #include <new>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "core/trace.h"
+#include "core/folder_walk.h"
 #include "core/handles.h"
+#include "core/path_exists.h"
 #include "payload/allocator.h"
 #include "payload/archive.h"
+#include "payload/extraction_journal.h"
 #include "payload/item_names.h"
 
 namespace kw {
@@ -59,12 +65,13 @@ class NameBuffer {
   std::size_t capacity_ = 0;
 };
 
-bool IsLink(const wchar_t* path) {
-  const DWORD attributes = GetFileAttributesW(path);
+bool RefusedAsLink(const wchar_t* path, DWORD attributes) {
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
   DebugTrace(L"Extraction refused: %s is a link or junction.\r\n", path);
   return true;
 }
+
+bool IsLink(const wchar_t* path) { return RefusedAsLink(path, GetFileAttributesW(path)); }
 
 // Creates the folders on each item's way, outermost first, turning the
 // archive's '/' into '\' as it goes; the destination itself is not created.
@@ -127,16 +134,60 @@ void ClearReadOnly(const wchar_t* path) {
 
 enum class Outcome { kWritten, kSkipped, kFailed, kRefused };
 
-// Creates the output file, asking the error callback what to do when that fails.
-Outcome CreateWithCallback(const wchar_t* path, const CreateErrorFn& onCreateError, UniqueHandle& file) {
-  file = CreateOutputFile(path);
-  if (file.Valid()) return Outcome::kWritten;
-  const DWORD error = GetLastError();
-  if (error == 0 || !onCreateError) return Outcome::kFailed;
-  const std::int32_t answer = onCreateError(path, error);
+// What an item's file path holds before the extraction, decided before
+// anything changes.
+enum class FilePlan : unsigned char {
+  kNone,       // a folder item
+  kNew,        // nothing there
+  kReplace,    // an old file: moved aside first
+  kOverwrite,  // something the plan does not own (a folder in the way, or
+               // an earlier item of the same name): created over as ever
+};
+
+// One file item on its way to the disk, with what the undo record needs.
+struct FileWrite {
+  const CSzArEx& db;
+  UInt32 index;
+  const wchar_t* path;
+  std::wstring_view name;  // below the destination, '\'-separated
+  FilePlan plan;
+  ExtractionJournal& journal;
+  const CreateErrorFn& onCreateError;
+};
+
+// Frees the item's path: an old file goes aside (0), or the system error.
+DWORD ClearTheWay(const FileWrite& item) {
+  if (item.plan == FilePlan::kReplace) {
+    const DWORD error = item.journal.MoveAside(item.path, item.name);
+    return error == ERROR_FILE_NOT_FOUND ? 0 : error;
+  }
+  if (item.plan == FilePlan::kOverwrite) ClearReadOnly(item.path);
+  return 0;
+}
+
+// Clears the way and creates the output file, asking the error callback
+// what to do when either fails. The callback is asked once per item.
+Outcome CreateWithCallback(const FileWrite& item, UniqueHandle& file) {
+  // CreateFileW would write through a link to wherever it points. (The plan
+  // has refused links on the way of every other item.)
+  if (item.plan == FilePlan::kOverwrite && IsLink(item.path)) return Outcome::kRefused;
+  DWORD error = ClearTheWay(item);
+  if (error == 0) {
+    file = CreateOutputFile(item.path);
+    if (file.Valid()) return Outcome::kWritten;
+    error = GetLastError();
+  }
+  if (error == 0 || !item.onCreateError) return Outcome::kFailed;
+  const std::int32_t answer = item.onCreateError(item.path, error);
   if (answer == kCreateSkip) return Outcome::kSkipped;
   if (answer != kCreateRetry) return Outcome::kFailed;
-  file = CreateOutputFile(path);
+  // The script may have moved the blocking file away itself: whatever now
+  // stands at the path is ours, and goes again if the extraction fails.
+  if (item.plan == FilePlan::kReplace && item.journal.MoveAside(item.path, item.name) != 0 &&
+      PathExists(item.path))
+    return Outcome::kFailed;
+  if (item.plan != FilePlan::kNew && !item.journal.Append(UndoStep::kNewFile, item.name)) return Outcome::kFailed;
+  file = CreateOutputFile(item.path);
   return file.Valid() ? Outcome::kWritten : Outcome::kFailed;
 }
 
@@ -152,28 +203,116 @@ bool WriteAll(HANDLE file, const Byte* data, size_t size) {
   return size == 0;
 }
 
-Outcome WriteItem(const CSzArEx& db, UInt32 index, const wchar_t* path, const Byte* data, size_t size,
-                  const CreateErrorFn& onCreateError) {
-  // CreateFileW would write through a link to wherever it points.
-  if (IsLink(path)) return Outcome::kRefused;
-  ClearReadOnly(path);
+Outcome WriteItem(const FileWrite& item, const Byte* data, size_t size) {
   UniqueHandle file;
-  const Outcome created = CreateWithCallback(path, onCreateError, file);
+  const Outcome created = CreateWithCallback(item, file);
   if (created != Outcome::kWritten) return created;
   if (!WriteAll(file.Get(), data, size)) return Outcome::kFailed;
-  if (SzBitWithVals_Check(&db.MTime, index)) {
-    const FILETIME written = {db.MTime.Vals[index].Low, db.MTime.Vals[index].High};
+  if (SzBitWithVals_Check(&item.db.MTime, item.index)) {
+    const FILETIME written = {item.db.MTime.Vals[item.index].Low, item.db.MTime.Vals[item.index].High};
     SetFileTime(file.Get(), nullptr, nullptr, &written);
   }
   if (!file.Close() && GetLastError() != 0) return Outcome::kFailed;
   // A file CreateFileW has just created or overwritten has exactly the
   // archive attribute, so setting that alone would change nothing.
-  if (SzBitWithVals_Check(&db.Attribs, index)) {
-    const DWORD attributes = WindowsAttributes(db.Attribs.Vals[index]);
-    if (attributes != FILE_ATTRIBUTE_ARCHIVE) SetFileAttributesW(path, attributes);
+  if (SzBitWithVals_Check(&item.db.Attribs, item.index)) {
+    const DWORD attributes = WindowsAttributes(item.db.Attribs.Vals[item.index]);
+    if (attributes != FILE_ATTRIBUTE_ARCHIVE) SetFileAttributesW(item.path, attributes);
   }
   return Outcome::kWritten;
 }
+
+std::wstring CaseKey(std::wstring_view name) {
+  std::wstring key(name);
+  if (!key.empty()) CharUpperBuffW(key.data(), static_cast<DWORD>(key.size()));
+  return key;
+}
+
+// Looks at the destination once, before the first change, and writes into
+// the undo record every change the walk will make: folders it creates,
+// files it creates, files it replaces, and the times of the existing folders
+// whose entries change. Existing folders are listed once each (one search
+// instead of a look-up per item); a fresh destination lists nothing more.
+class ChangePlanner {
+ public:
+  ChangePlanner(const std::wstring& destination, ExtractionJournal& journal)
+      : destination_(destination), journal_(journal) {
+    folders_.emplace(std::wstring(), true);
+  }
+
+  // False when a link stands on an item's way (the walk refuses those).
+  bool PlanItem(std::wstring_view stored, bool isFolder, FilePlan& plan) {
+    std::wstring name(stored);
+    std::replace(name.begin(), name.end(), L'/', L'\\');
+    const std::wstring key = CaseKey(name);
+    for (std::size_t at = name.find(L'\\'); at != std::wstring::npos; at = name.find(L'\\', at + 1))
+      if (!PlanFolder(name.substr(0, at), key.substr(0, at))) return false;
+    plan = FilePlan::kNone;
+    if (isFolder) return PlanFolder(name, key);
+    if (!files_.insert(key).second) {
+      plan = FilePlan::kOverwrite;
+      return true;
+    }
+    const Found* found = Existing(key);
+    if (!found) {
+      plan = FilePlan::kNew;
+      journal_.Plan(UndoStep::kNewFile, name);
+      return true;
+    }
+    if (RefusedAsLink((destination_ + L"\\" + name).c_str(), found->attributes)) return false;
+    if (found->attributes & FILE_ATTRIBUTE_DIRECTORY) {
+      plan = FilePlan::kOverwrite;
+      return true;
+    }
+    plan = FilePlan::kReplace;
+    journal_.Plan(UndoStep::kReplacedFile, name);
+    return true;
+  }
+
+ private:
+  struct Found {
+    DWORD attributes;
+    FILETIME modified;
+  };
+  using Listing = std::unordered_map<std::wstring, Found>;  // by upper-cased name
+
+  // What stands at `key` now, or null; its folder is listed on first use.
+  const Found* Existing(const std::wstring& key) {
+    const std::size_t at = key.rfind(L'\\');
+    const std::wstring parent = at == std::wstring::npos ? std::wstring() : key.substr(0, at);
+    const auto folder = folders_.find(parent);
+    if (folder == folders_.end() || !folder->second) return nullptr;
+    auto listed = listings_.find(parent);
+    if (listed == listings_.end()) {
+      Listing& entries = listings_[parent];
+      const std::wstring path = parent.empty() ? destination_ : destination_ + L"\\" + parent;
+      ForEachMatch(path + L"\\*", [&](const WIN32_FIND_DATAW& entry) {
+        if (journal_.AsideName() != entry.cFileName)
+          entries.emplace(CaseKey(entry.cFileName), Found{entry.dwFileAttributes, entry.ftLastWriteTime});
+      });
+      listed = listings_.find(parent);
+    }
+    const auto entry = listed->second.find(key.substr(at == std::wstring::npos ? 0 : at + 1));
+    return entry == listed->second.end() ? nullptr : &entry->second;
+  }
+
+  bool PlanFolder(const std::wstring& name, const std::wstring& key) {
+    if (folders_.count(key)) return true;
+    const Found* found = Existing(key);
+    if (found && RefusedAsLink((destination_ + L"\\" + name).c_str(), found->attributes)) return false;
+    if (found && (found->attributes & FILE_ATTRIBUTE_DIRECTORY))
+      journal_.Plan(UndoStep::kFolderTime, name, &found->modified);
+    if (!found) journal_.Plan(UndoStep::kNewFolder, name);
+    folders_.emplace(key, found != nullptr);
+    return true;
+  }
+
+  const std::wstring& destination_;
+  ExtractionJournal& journal_;
+  std::unordered_map<std::wstring, bool> folders_;  // by upper-cased name: there before?
+  std::unordered_map<std::wstring, Listing> listings_;
+  std::unordered_set<std::wstring> files_;          // upper-cased names planned so far
+};
 
 // Every item needs a name that stays below the destination; checked before
 // anything is written, so a hostile archive leaves no trace on disk.
@@ -193,25 +332,32 @@ SRes CheckItemNames(const OpenedArchive& archive) {
   return SZ_OK;
 }
 
-}  // namespace
+// Every change the walk will make goes into the undo record before the
+// first one is made.
+SRes PlanChanges(const OpenedArchive& archive, const std::wstring& destination, ExtractionJournal& journal,
+                 std::vector<FilePlan>& plans) {
+  const CSzArEx& db = archive.Db();
+  plans.assign(db.NumFiles, FilePlan::kNone);
+  ChangePlanner planner(destination, journal);
+  for (UInt32 i = 0; i < db.NumFiles; ++i)
+    if (!planner.PlanItem(archive.ItemName(i), SzArEx_IsDir(&db, i), plans[i])) return SZ_ERROR_ARCHIVE;
+  return journal.EndPlan() ? SZ_OK : SZ_ERROR_FAIL;
+}
 
-SRes ExtractArchive(ISeekInStreamPtr stream, const std::wstring& destination, const ExtractProgressFn& progress,
-                    const CreateErrorFn& onCreateError) {
-  auto archive = std::make_unique<OpenedArchive>();
-  if (const SRes opened = archive->Open(stream); opened != SZ_OK) return opened;
-  if (const SRes named = CheckItemNames(*archive); named != SZ_OK) return named;
-  const CSzArEx& db = archive->Db();
-
+// The walk itself; the caller undoes everything when it fails.
+SRes WriteItems(const OpenedArchive& archive, const std::wstring& destination, const std::vector<FilePlan>& plans,
+                ExtractionJournal& journal, const ExtractProgressFn& progress, const CreateErrorFn& onCreateError) {
+  const CSzArEx& db = archive.Db();
   FolderCache cache;
   FolderWalk folders;
   NameBuffer names(destination);
   for (UInt32 i = 0; i < db.NumFiles; ++i) {
-    wchar_t* path = names.Compose(archive->ItemName(i), archive->ItemNameUnits(i));
+    wchar_t* path = names.Compose(archive.ItemName(i), archive.ItemNameUnits(i));
     if (!path) return SZ_ERROR_MEM;
     const bool isFolder = SzArEx_IsDir(&db, i);
     size_t offset = 0, size = 0;
     if (!isFolder) {
-      const SRes decoded = SzArEx_Extract(&db, archive->Look(), i, &cache.folder, &cache.bytes, &cache.size,
+      const SRes decoded = SzArEx_Extract(&db, archive.Look(), i, &cache.folder, &cache.bytes, &cache.size,
                                           &offset, &size, &kDecoderAlloc, &kDecoderAlloc);
       if (decoded != SZ_OK) return decoded;
     }
@@ -220,7 +366,8 @@ SRes ExtractArchive(ISeekInStreamPtr stream, const std::wstring& destination, co
       if (!folders.CreateFolder(path)) return SZ_ERROR_ARCHIVE;
       continue;
     }
-    switch (WriteItem(db, i, path, cache.bytes + offset, size, onCreateError)) {
+    const FileWrite item{db, i, path, std::wstring_view(names.ItemPart()), plans[i], journal, onCreateError};
+    switch (WriteItem(item, cache.bytes + offset, size)) {
       case Outcome::kRefused: return SZ_ERROR_ARCHIVE;
       case Outcome::kFailed: return SZ_ERROR_FAIL;
       case Outcome::kSkipped: continue;
@@ -229,6 +376,24 @@ SRes ExtractArchive(ISeekInStreamPtr stream, const std::wstring& destination, co
     if (progress) progress(path);
   }
   return SZ_OK;
+}
+
+}  // namespace
+
+SRes ExtractArchive(ISeekInStreamPtr stream, const std::wstring& destination, const ExtractProgressFn& progress,
+                    const CreateErrorFn& onCreateError, const std::wstring& productKey) {
+  auto archive = std::make_unique<OpenedArchive>();
+  if (const SRes opened = archive->Open(stream); opened != SZ_OK) return opened;
+  if (const SRes named = CheckItemNames(*archive); named != SZ_OK) return named;
+
+  const std::unique_ptr<ExtractionJournal> journal = ExtractionJournal::Begin(destination, productKey);
+  if (!journal) return SZ_ERROR_FAIL;
+  std::vector<FilePlan> plans;
+  SRes result = PlanChanges(*archive, destination, *journal, plans);
+  if (result == SZ_OK) result = WriteItems(*archive, destination, plans, *journal, progress, onCreateError);
+  if (result == SZ_OK && !journal->Commit()) result = SZ_ERROR_FAIL;
+  if (result != SZ_OK) journal->RollBack();
+  return result;
 }
 
 }  // namespace kw

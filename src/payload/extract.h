@@ -6,14 +6,18 @@
 #include <functional>
 #include <string>
 
+#include "payload/interrupted_extraction.h"
+
 namespace kw {
 
 // Called with the full path of each file just written (not for directories,
 // nor for files skipped).
 using ExtractProgressFn = std::function<void(const std::wstring& path)>;
 // Called with the full path and the system error of a file that cannot be
-// created. Answer kCreateRetry to try once more, kCreateSkip to leave the
-// file as it is and go on, anything else to stop.
+// created, or of an old file that cannot be moved aside to make way for it
+// (open in a program that does not share deletion). Answer kCreateRetry to
+// try once more, kCreateSkip to leave the file as it is and go on, anything
+// else to stop.
 using CreateErrorFn = std::function<std::int32_t(const std::wstring& path, std::uint32_t error)>;
 inline constexpr std::int32_t kCreateRetry = 0;
 inline constexpr std::int32_t kCreateSkip = 1;
@@ -27,8 +31,12 @@ inline constexpr std::uint32_t kFileWritePiece = 4u << 20;
 // 16 malformed, 17 not an archive, ...), or 11 when a file cannot be created,
 // written or closed. An archive whose item names would leave the destination
 // is refused with 16 before anything is written. The first failure stops the
-// walk; files already written stay.
+// walk, and the destination gets back exactly what it held before: every
+// replaced file (moved aside, not copied, before it was overwritten) with
+// its times and attributes, and nothing the extraction created. A run that
+// is killed is undone by the next start (RestoreInterruptedExtraction with
+// the same `productKey`).
 SRes ExtractArchive(ISeekInStreamPtr stream, const std::wstring& destination, const ExtractProgressFn& progress,
-                    const CreateErrorFn& onCreateError);
+                    const CreateErrorFn& onCreateError, const std::wstring& productKey = kDefaultProductKey);
 
 }  // namespace kw

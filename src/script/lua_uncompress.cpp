@@ -26,6 +26,15 @@ bool ExistsOrTrace(const std::wstring& path) {
   return false;
 }
 
+// The product's registry key (global_reg_sub_key) keeps the extraction's
+// undo record, where the next start looks for it.
+std::wstring ProductKey(lua_State* state) {
+  lua_getglobal(state, "global_reg_sub_key");
+  std::wstring key = lua_type(state, -1) == LUA_TSTRING ? ToWideArg(state, -1) : std::wstring();
+  lua_pop(state, 1);
+  return key.empty() ? std::wstring(kDefaultProductKey) : key;
+}
+
 int PushResult(lua_State* state, bool result) {
   lua_pushboolean(state, result);
   return 1;
@@ -73,7 +82,8 @@ int Lua_UnCompress7z(lua_State* state) {
     DebugTrace(L"UnCompress %s to %s .\r\n", source.c_str(), destination.c_str());
     FileSource file;
     if (!file.Open(source)) return PushExtractResult(state, SZ_ERROR_READ);
-    return PushExtractResult(state, ExtractArchive(file.Stream(), destination, progress, createError));
+    return PushExtractResult(state,
+                             ExtractArchive(file.Stream(), destination, progress, createError, ProductKey(state)));
   }
 
   ResourceSource resource;
@@ -92,7 +102,8 @@ int Lua_UnCompress7z(lua_State* state) {
     }
     DebugTrace(L"UnCompress %s to %s .\r\n", name.c_str(), destination.c_str());
   }
-  return PushExtractResult(state, ExtractArchive(resource.Stream(), destination, progress, createError));
+  return PushExtractResult(state,
+                           ExtractArchive(resource.Stream(), destination, progress, createError, ProductKey(state)));
 }
 
 }  // namespace kw

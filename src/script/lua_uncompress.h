@@ -11,6 +11,7 @@ namespace kw {
 // into an existing destination folder. progressFunction(path) is called for
 // each file written; errorFunction(path, code) for a file that cannot be
 // created, answering 0 (or nothing) to try again, 1 to skip it, else stop.
+// A failed extraction leaves the destination as it was before the call.
 int Lua_UnCompress7z(lua_State* state);
 
 }  // namespace kw

@@ -232,7 +232,8 @@ TEST_F(Extraction, ItemsThroughALinkBelowTheDestinationAreRefused) {
       const bool shownAsLink = Attributes(destination + L"\\" + c.link) & FILE_ATTRIBUTE_REPARSE_POINT;
       if (shownAsLink || !c.fileLink) {
         EXPECT_EQ(ExtractBytes(BuildArchive(c.items), destination), 16);
-        EXPECT_EQ(ReadBytes(destination + L"\\first.txt"), "first");
+        // Refused before anything is written: the items before it are not there either.
+        EXPECT_FALSE(FileExists(destination + L"\\first.txt"));
       }
     }
     EXPECT_EQ(ListTree(outside), std::vector<std::wstring>{L"target.txt"});

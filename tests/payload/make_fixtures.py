@@ -99,3 +99,64 @@ subprocess.run(['7zz', 'a', '-t7z', '-bd', '-bso0', '-bsp0', '-m0=LZMA2',
 data = bytearray(open(os.path.join(out, 'lzma2.7z'), 'rb').read())
 data[0], data[1] = data[1], data[0]
 open(os.path.join(out, 'lzma2_swapped.7z'), 'wb').write(data)
+
+# A product of 240 files, as version 1 and version 2, for the upgrade tests:
+# solid blocks of 64 files each, so every block and many file boundaries lie
+# on the way of a fault. Version 2 rewrites two files in three, adds files
+# and folders, drops some (they stay on disk), makes one read-only file
+# writable and another read-only; the two carry different times.
+import random
+
+V1_MTIME = 1262304000  # 2010-01-01
+V2_MTIME = 1577836800  # 2020-01-01
+
+
+def product(root, version):
+    rng = random.Random(1000 + version)
+    mtime = V1_MTIME if version == 1 else V2_MTIME
+    files = {}
+    for i in range(240):
+        folder = 'bin' if i < 40 else 'data/set%d' % (i % 5)
+        name = '%s/file%03d.%s' % (folder, i, 'dll' if i < 40 else 'dat')
+        if version == 2 and i % 3 == 0:
+            continue  # unchanged: same bytes, same time
+        size = rng.choice([0, 1, 700, 4096, 5000, 9000, 17000])
+        files[name] = (bytes(rng.getrandbits(8) for _ in range(size // 2)) + b'v%d ' % version * (size // 6))[:size]
+    if version == 1:
+        for i in range(12):
+            files['old/gone%02d.txt' % i] = b'only in version 1\r\n' * (i + 1)
+    else:
+        for i in range(24):
+            files['new/deep/tree%d/added%02d.txt' % (i % 3, i) ] = b'new in version 2\r\n' * (i * 40 + 1)
+    for name, data in files.items():
+        path = os.path.join(root, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, 'wb') as f:
+            f.write(data)
+        os.utime(path, (mtime, mtime))
+
+
+def read_only(root, name):
+    os.chmod(os.path.join(root, name), 0o444)
+
+
+for version in (1, 2):
+    root = os.path.join(out, 'product_v%d' % version)
+    if version == 2:
+        shutil.copytree(os.path.join(out, 'product_v1'), root, symlinks=True)
+        clear(os.path.join(root, 'old'))
+        for dirpath, dirs, names in os.walk(root):
+            for name in names:
+                os.chmod(os.path.join(dirpath, name), 0o644)
+    product(root, version)
+    if version == 1:
+        read_only(root, 'bin/file001.dll')   # replaced by a writable file
+    else:
+        read_only(root, 'bin/file002.dll')   # replaced by a read-only file
+    for dirpath, dirs, names in os.walk(root):
+        for name in dirs:
+            os.utime(os.path.join(dirpath, name), (V1_MTIME, V1_MTIME))
+    subprocess.run(['7zz', 'a', '-t7z', '-bd', '-bso0', '-bsp0', '-mmt=1', '-m0=LZMA2', '-ms=64f',
+                    os.path.join(out, 'product_v%d.7z' % version), '.'], cwd=root, check=True)
+for version in (1, 2):
+    clear(os.path.join(out, 'product_v%d' % version))

@@ -13,9 +13,22 @@ local function exists(path)
 end
 
 dest = os.getenv("KW_TEST_DEST")
+-- Where the extraction keeps its undo record: a key of the test's own.
+global_reg_sub_key = os.getenv("KW_TEST_REG_KEY") or global_reg_sub_key
 
+-- Signals KW_TEST_PAUSED and waits there to be killed (30 s at most).
+function pause()
+  assert(io.open(os.getenv("KW_TEST_PAUSED"), "w")):close()
+  local deadline = os.time() + 30
+  while os.time() < deadline do end
+end
+
+-- KW_TEST_PAUSE_AT: pause after that many files are written.
+local written = 0
 function progress(path)
   record("progress " .. path)
+  written = written + 1
+  if tonumber(os.getenv("KW_TEST_PAUSE_AT") or "") == written then pause() end
 end
 
 -- KW_TEST_ANSWER: a number to return; "nothing" to return no value;
