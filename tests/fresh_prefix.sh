@@ -11,7 +11,7 @@ source "$tools/env.sh"
 rm -rf "$WINEPREFIX" "$WINEPREFIX.lock"
 "$tools/prefix" || exit 1
 if [ -n "${KW_HANG_SECONDS:-}" ] && [ "$kw_wine_vm" != 1 ]; then
-  python3 "$tools/watchdog.py" "$KW_HANG_SECONDS" wine "$@"
+  /usr/bin/python3 "$tools/watchdog.py" "$KW_HANG_SECONDS" wine "$@"
 else
   wine "$@"
 fi

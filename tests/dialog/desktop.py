@@ -4,6 +4,7 @@ xclip, and a Wine prefix made fresh for one run."""
 import atexit
 import os
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -60,7 +61,7 @@ class Prefix:
         through a pipe a child of it could keep open."""
         command = ["wine", *args]
         if WATCHED:
-            command = ["python3", WATCHDOG, str(timeout), *command]
+            command = [sys.executable, WATCHDOG, str(timeout), *command]
             timeout += 120  # the watchdog's own tracing
         with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
             done = subprocess.run(command, env=self.env, stdin=subprocess.DEVNULL, stdout=out, stderr=err,

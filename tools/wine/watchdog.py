@@ -14,10 +14,10 @@ timeout ends it without a word.
 """
 import os
 import re
-import secrets
 import signal
 import subprocess
 import sys
+import threading
 
 TOKEN_NAME = 'KW_WATCHDOG_TOKEN'
 # Wine's own processes: started by whichever program first needed them, they
@@ -138,19 +138,8 @@ def unix_stacks(pid):
     return '--- Unix process %d, as gdb sees it\n%s' % (pid, '\n'.join(lines))
 
 
-def main():
-    if len(sys.argv) < 3:
-        sys.stderr.write(__doc__)
-        return 2
-    bound = float(sys.argv[1])
-    command = sys.argv[2:]
-    token = secrets.token_hex(8)
-    env = dict(os.environ, **{TOKEN_NAME: token})
-    child = subprocess.Popen(command, env=env)
-    try:
-        return child.wait(timeout=bound)
-    except subprocess.TimeoutExpired:
-        pass
+def end_hung(command, bound, token):
+    """Prints what the hung command's processes are doing, then kills them."""
     hung = processes_with_token(token)
     names = {name for _, name in hung if name.endswith('.exe')}
     report = ['', 'watchdog: %s is still running after %g s: treated as hung.' % (' '.join(command), bound),
@@ -158,10 +147,8 @@ def main():
     report += [unix_stacks(pid) for pid, _ in hung]
     sys.stderr.write('\n'.join(report) + '\n')
     sys.stderr.flush()
-    report = []
     pids = windows_pids(names)
-    report.append(stacks(pids) if pids else 'watchdog: no Windows process of it left to trace')
-    report.append('watchdog: killing them')
+    report = [stacks(pids) if pids else 'watchdog: no Windows process of it left to trace', 'watchdog: killing them']
     sys.stderr.write('\n'.join(report) + '\n')
     sys.stderr.flush()
     for pid, _ in hung:
@@ -169,9 +156,35 @@ def main():
             os.kill(pid, signal.SIGKILL)
         except OSError:
             pass
-    child.kill()
-    child.wait()
-    return 124
+
+
+def main():
+    if len(sys.argv) < 3:
+        sys.stderr.write(__doc__)
+        return 2
+    bound = float(sys.argv[1])
+    command = sys.argv[2:]
+    token = os.urandom(8).hex()
+    env = dict(os.environ, **{TOKEN_NAME: token})
+    child = subprocess.Popen(command, env=env)
+    # A timer rather than a polling wait: the common case, a program that
+    # ends in time, costs nothing but this process's start.
+    hung = threading.Event()
+
+    def on_bound():
+        hung.set()
+        end_hung(command, bound, token)
+        child.kill()
+
+    timer = threading.Timer(bound, on_bound)
+    timer.daemon = True
+    timer.start()
+    code = child.wait()
+    timer.cancel()
+    if hung.is_set():
+        timer.join()
+        return 124
+    return code
 
 
 if __name__ == '__main__':
