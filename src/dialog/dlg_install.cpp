@@ -14,6 +14,8 @@
 #include "dialog/install_rules.h"
 #include "installer/install_mgr.h"
 #include "core/launch.h"
+#include "core/outcome.h"
+#include "payload/payload_check.h"
 #include "script/engine.h"
 #include "script/file_ops.h"
 #include "script/native_args.h"
@@ -41,6 +43,11 @@ constexpr int kAnimatedAppId = 163;
 constexpr UINT kProgressPeriod = 300;
 constexpr WPARAM kCloseAfterFinish = 1;
 constexpr WPARAM kCloseConfirmed = 2;
+constexpr WPARAM kCloseDamaged = 3;
+constexpr wchar_t kDamagedPackageText[] = L"安装包已损坏，请重新下载安装包后再安装！";
+constexpr wchar_t kDamagedPackageCaption[] = L"错误";
+// What the system shows when a log-off or restart waits for the installer.
+constexpr wchar_t kShutdownBlockedReason[] = L"正在安装，请等待安装完成。";
 
 // A control of the expected class (derived classes count), else null.
 template <class T>
@@ -193,6 +200,24 @@ void CDlgInstall::InitWindow() {
   ApplyMonitorDpi();
   InitInitView();
   CenterWindow();
+
+  // A damaged package is told as soon as the check knows, not at the click.
+  if (payloadCheck_) {
+    const HWND window = GetHWND();
+    payloadCheck_->WhenDone([window](PayloadState state) {
+      if (state == PayloadState::kDamaged) ::PostMessageW(window, kPackageDamagedMessage, 0, 0);
+    });
+  }
+}
+
+bool CDlgInstall::RefuseDamagedPackage() {
+  if (!payloadCheck_ || payloadCheck_->Result() != PayloadState::kDamaged) return false;
+  if (damagedTold_) return true;
+  damagedTold_ = true;
+  outcome_ = ExitCode::kDamagedPackage;
+  AskOwned(kDamagedPackageText, kDamagedPackageCaption, MB_OK | MB_ICONERROR);
+  PostMessage(WM_CLOSE, kCloseDamaged, 0);
+  return true;
 }
 
 void CDlgInstall::OnFirstFrame(TNotifyUI&) { SetIcon(128); }
@@ -255,6 +280,8 @@ int CDlgInstall::AskOwned(const std::wstring& text, const wchar_t* caption, UINT
 }
 
 void CDlgInstall::OnBtnInstall(TNotifyUI&) {
+  // Before anything on the machine changes, the folder test included.
+  if (RefuseDamagedPackage()) return;
   if (!pathField_) return;
   const std::wstring fieldText = pathField_->GetText();
   // The folder test creates the folder. The script must still see whether the
@@ -310,8 +337,9 @@ void CDlgInstall::StartInstall() {
   const bool animated = DialogScript::ReadInteger("global_app_id") == kAnimatedAppId;
 
   installing_ = true;
-  const UniqueHandle worker(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &InstallWorker, GetHWND(), 0, nullptr)));
-  if (!worker) {
+  ShutdownBlockReasonCreate(GetHWND(), kShutdownBlockedReason);
+  worker_ = UniqueHandle(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &InstallWorker, GetHWND(), 0, nullptr)));
+  if (!worker_) {
     // Without a worker nothing installs; finish as the worker would have.
     DebugTrace(L"install worker not started: %d", static_cast<int>(GetLastError()));
     PostMessage(kInstallDoneMessage, 0, 0);
@@ -350,8 +378,20 @@ void CDlgInstall::UpdateProgressText() {
 }
 
 LRESULT CDlgInstall::HandleCustomMessage(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled) {
+  if (message == kPackageDamagedMessage) {
+    if (!installing_) RefuseDamagedPackage();
+    return 0;
+  }
+  if (message == WM_QUERYENDSESSION) return OnQueryEndSession();
+  if (message == WM_ENDSESSION) {
+    OnEndSession(wParam != FALSE);
+    return 0;
+  }
   if (message == kInstallDoneMessage) {
     installing_ = false;
+    // Without a worker nothing was installed.
+    outcome_ = worker_ ? CompletedInstallCode() : ExitCode::kFailed;
+    ShutdownBlockReasonDestroy(GetHWND());
     if (progress_) {
       installResult_ = static_cast<int>(wParam);
       progress_->SetValue(progress_->GetMaxValue());
@@ -438,6 +478,20 @@ LRESULT CDlgInstall::OnClose(UINT message, WPARAM wParam, LPARAM lParam, BOOL& h
     return 0;
   }
   return WindowImplBase::OnClose(message, wParam, lParam, handled);
+}
+
+LRESULT CDlgInstall::OnQueryEndSession() {
+  if (!installing_) return TRUE;
+  // The reason stands from the install's start; the system shows it beside
+  // the window while the log-off or restart waits.
+  DebugTrace(L"log-off or restart refused while installing");
+  return FALSE;
+}
+
+void CDlgInstall::OnEndSession(bool ending) {
+  // Windows may end the process once this returns: the worker finishes its
+  // events first. Its end message is not awaited; nothing follows it here.
+  if (ending && installing_ && worker_) WaitForSingleObject(worker_.Get(), INFINITE);
 }
 
 LRESULT CDlgInstall::OnDestroy(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled) {

@@ -9,10 +9,18 @@
 #include "installer/install_mgr.h"
 #include "installer/instance.h"
 #include "core/log.h"
+#include "core/outcome.h"
 #include "core/system_dll.h"
 #include "core/trace.h"
 #include "installer/window_run.h"
+#include "payload/payload_check.h"
 #include "script/engine.h"
+#include "script/system_actions.h"
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
 
 namespace kw {
 
@@ -38,11 +46,48 @@ void ScheduleLogDeletion(const std::wstring& tempLogPath) {
   if (!tempLogPath.empty()) MoveFileExW(tempLogPath.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
 
-void RunSilent(QRVScriptEngine& engine, HWND listenWindow, const std::wstring& tempLogPath) {
+// Where an installation that was cut short (power loss, a killed process)
+// is put back before anything else runs. Nothing to do yet.
+void RecoverInterruptedInstall() {}
+
+// os.exit(code) from script code ends the process through EndProcess, so
+// the log's last line names the outcome: a number is the exit code, true or
+// nothing 0, false 1603.
+int ScriptExit(lua_State* state) {
+  unsigned code = ToProcessCode(ExitCode::kInstalled);
+  if (lua_isboolean(state, 1))
+    code = lua_toboolean(state, 1) ? code : ToProcessCode(ExitCode::kFailed);
+  else if (!lua_isnoneornil(state, 1))
+    code = static_cast<unsigned>(luaL_checkinteger(state, 1));
+  EndProcess(code);
+}
+
+void RouteScriptExitThroughOutcome(QRVScriptEngine& engine) {
+  const auto lock = engine.LockState();
+  lua_State* state = engine.State();
+  lua_getglobal(state, "os");
+  if (lua_istable(state, -1)) {
+    lua_pushcfunction(state, &ScriptExit);
+    lua_setfield(state, -2, "exit");
+  }
+  lua_pop(state, 1);
+}
+
+// The exit code, logged as the run's last line.
+int Finish(ExitCode code) {
+  LogOutcome(ToProcessCode(code));
+  return static_cast<int>(ToProcessCode(code));
+}
+
+ExitCode RunSilent(QRVScriptEngine& engine, HWND listenWindow, const std::wstring& tempLogPath,
+                   PayloadCheck& payloadCheck) {
   engine.SetGlobalBool("global_ss_install", true);
   DebugTrace(L"global_ss_install==true ~!\r\n");
   DebugTrace(L"start ss install!");
   engine.SetGlobalString("InstallPath", engine.GetGlobalString("global_install_path"));
+
+  // Nothing on the machine has changed yet; a damaged package changes nothing.
+  if (payloadCheck.Result() == PayloadState::kDamaged) return ExitCode::kDamagedPackage;
 
   CInstallMgr& manager = CInstallMgr::Instance();
   manager.BeforeInstall();
@@ -52,12 +97,15 @@ void RunSilent(QRVScriptEngine& engine, HWND listenWindow, const std::wstring& t
 
   SendMessageW(listenWindow, kInstallFinishedMessage, 0, 0);
   ScheduleLogDeletion(tempLogPath);
+  return CompletedInstallCode();
 }
 
 }  // namespace
 
 int RunInstaller(HINSTANCE instance) {
   RestrictDllSearchToSystem();
+  // Read while the scripts load and the person reads the first view.
+  PayloadCheck payloadCheck(instance, kPayloadName);
 
   const std::wstring tempLogPath = TempLogPath();
   if (tempLogPath.empty()) {
@@ -74,13 +122,14 @@ int RunInstaller(HINSTANCE instance) {
                                 : nullptr;
 
   QRVScriptEngine& engine = QRVScriptEngine::Instance();
+  RouteScriptExitThroughOutcome(engine);
   if (!engine.DoResLua(L"LUA", L"GLOBAL_VAR.LUAC")) {
     DebugTrace(L"DoResLua failed, GLOBAL_VAR.LUAC");
-    return 0;
+    return Finish(ExitCode::kFailed);
   }
   if (!engine.DoResLua(L"LUA", L"INSTSCRIPT.LUAC")) {
     DebugTrace(L"DoResLua failed, INSTSCRIPT.LUAC");
-    return 0;
+    return Finish(ExitCode::kFailed);
   }
 
   std::wstring mutexName = engine.GetGlobalString("global_install_mutex_guid");
@@ -94,8 +143,10 @@ int RunInstaller(HINSTANCE instance) {
   const UniqueHandle otherInstance(CreateAppInstance(mutexName.c_str(), appId));
   if (otherInstance && !silentOptionGiven) {
     DebugTrace(L"CreateAppInstance return true");
-    return 0;
+    return Finish(ExitCode::kAlreadyRunning);
   }
+  // Nobody answers a box in a silent run, from the first event on.
+  if (silentRequested) AnswerBoxesUnshown();
 
   // Undone when the run is over, and only if it took.
   const ComScope com;
@@ -103,16 +154,17 @@ int RunInstaller(HINSTANCE instance) {
   // destructor at exit, while its background thread may still run.
   const GdiPlusScope gdiplus(LoadSystemLibrary(L"gdiplus.dll"));
 
+  RecoverInterruptedInstall();
   CInstallMgr::Instance().BeforeInit();
 
   bool silent = silentRequested;
   if (!silent && engine.GetGlobalBool("global_enable_ss_install")) silent = engine.GetGlobalBool("global_ss_install");
 
-  if (silent)
-    RunSilent(engine, listenWindow, tempLogPath);
-  else
-    RunWindowed(instance, appId, tempLogPath);
-  return 0;
+  if (silent) {
+    AnswerBoxesUnshown();
+    return Finish(RunSilent(engine, listenWindow, tempLogPath, payloadCheck));
+  }
+  return Finish(RunWindowed(instance, appId, tempLogPath, payloadCheck));
 }
 
 }  // namespace kw

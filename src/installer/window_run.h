@@ -4,14 +4,20 @@
 
 #include <string>
 
+#include "core/exit_codes.h"
+
 namespace kw {
 
+class PayloadCheck;
+
 // Creates the install dialog and runs the message loop until the dialog is
-// destroyed. The dialog sits above this folder, so the program's entry hands
-// it over; without one the window run ends after its preparation.
-using InstallDialogRun = void (*)(HWND listenWindow);
+// destroyed; returns how the run ended. The dialog sits above this folder, so
+// the program's entry hands it over; without one the window run ends after
+// its preparation. The dialog waits for `payloadCheck` before the install
+// starts and refuses a damaged package.
+using InstallDialogRun = ExitCode (*)(HWND listenWindow, PayloadCheck& payloadCheck);
 void SetInstallDialogRun(InstallDialogRun run);
 
-void RunWindowed(HINSTANCE instance, int appId, const std::wstring& tempLogPath);
+ExitCode RunWindowed(HINSTANCE instance, int appId, const std::wstring& tempLogPath, PayloadCheck& payloadCheck);
 
 }  // namespace kw

@@ -12,6 +12,8 @@ extern "C" {
 #include <fmt/core.h>
 
 #include "core/encoding.h"
+#include "core/outcome.h"
+#include "script/system_actions.h"
 
 namespace kw {
 
@@ -87,8 +89,8 @@ std::wstring BuildScriptErrorReport(lua_State* state) {
 int OnScriptError(lua_State* state) {
   g_errorEnding = true;
   const std::wstring report = BuildScriptErrorReport(state);
-  MessageBoxW(nullptr, report.c_str(), kScriptErrorCaption, MB_ICONERROR);
-  ExitProcess(0);
+  CurrentSystemActions().messageBox(report, kScriptErrorCaption, MB_ICONERROR);
+  EndProcess(ExitCode::kFailed);
 }
 
 }  // namespace kw

@@ -15,8 +15,8 @@ void AppendCallStack(lua_State* state, int level, std::string& text);
 // stack, and the closing request for feedback.
 std::wstring BuildScriptErrorReport(lua_State* state);
 
-// Message handler of every protected call: shows the report and ends the
-// process with exit code 0. Never returns.
+// Message handler of every protected call: shows the report (in a silent
+// run: logs it) and ends the process with exit code 1603. Never returns.
 int OnScriptError(lua_State* state);
 
 // True once a script error is ending the process.

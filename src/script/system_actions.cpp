@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "core/silent_box.h"
+#include "ui/ui_actions.h"
+
 namespace kw {
 
 namespace {
@@ -22,6 +25,14 @@ SystemActions& Actions() {
 }  // namespace
 
 const SystemActions& CurrentSystemActions() { return Actions(); }
+
+void AnswerBoxesUnshown() {
+  Actions().messageBox = &AnswerUnshown;
+  Actions().ownedMessageBox = [](HWND, const std::wstring& text, const std::wstring& caption, UINT flags) {
+    return AnswerUnshown(text, caption, flags);
+  };
+  DuiLib::AnswerBoxesUnshown();
+}
 
 ScopedSystemActions::ScopedSystemActions(SystemActions replacement) : saved_(Actions()) {
   if (replacement.messageBox) Actions().messageBox = std::move(replacement.messageBox);

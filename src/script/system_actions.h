@@ -1,6 +1,7 @@
 // The two things the library does that must never happen for real in a test
 // run: a message box that waits for a person, and ending the session. Tests
-// put recorders in their place with ScopedSystemActions.
+// put recorders in their place with ScopedSystemActions; a silent run puts
+// answers without a person in place of the boxes.
 #pragma once
 #include <windows.h>
 
@@ -18,6 +19,11 @@ struct SystemActions {
 
 // MessageBoxW (without and with owner) and ExitWindowsEx unless replaced.
 const SystemActions& CurrentSystemActions();
+
+// For the rest of a silent run no box is shown, neither ours nor the UI
+// framework's (DuiLib::UiActions): each is logged and answered with its
+// default button (AnswerUnshown).
+void AnswerBoxesUnshown();
 
 class ScopedSystemActions {
  public:

@@ -1,5 +1,6 @@
 -- Install events for the dialog tests: each one recorded to the file named
--- by KW_DIALOG_EVENTS; the install itself lasts KW_DIALOG_INSTALL_SECONDS.
+-- by KW_DIALOG_EVENTS; the install itself lasts KW_DIALOG_INSTALL_SECONDS, or
+-- until the file named by KW_DIALOG_HOLD exists.
 local function record(line)
   local file = assert(io.open(os.getenv("KW_DIALOG_EVENTS"), "a"))
   file:write(line, "\n")
@@ -17,6 +18,11 @@ function QRVSE_OnInstall()
   local until_clock = os.clock() + seconds
   -- Lua has no sleep: wait on the processor clock, bounded by the wall clock.
   while os.clock() < until_clock and os.difftime(os.time(), start) <= seconds + 1 do end
+  local hold = os.getenv("KW_DIALOG_HOLD")
+  if hold then
+    local sleep = GLibTab.kernel32:Get("Sleep")
+    while not io.open(hold) do sleep(50) end
+  end
 end
 
 function QRVSE_BeforeComplete() record("BeforeComplete") end

@@ -4,7 +4,10 @@
    the hold time in milliseconds given as the second argument, so that the
    finished progress view can be looked at. Ends on WM_CLOSE or after 120 s.
    With "--box-text CAPTION FILE" it writes the text of the message box
-   captioned CAPTION to FILE (UTF-8) instead, and ends. */
+   captioned CAPTION to FILE (UTF-8) instead, and ends. With
+   "--query-end-session FILE" it asks the install dialog whether the session
+   may end (WM_QUERYENDSESSION, as a log-off does) and writes "allowed" or
+   "refused" to FILE, and ends. */
 #include <windows.h>
 #include <shellapi.h>
 #include <stdio.h>
@@ -56,12 +59,27 @@ static int WriteBoxText(LPCWSTR caption, LPCWSTR path) {
   return 0;
 }
 
+static int WriteEndSessionAnswer(LPCWSTR path) {
+  HWND dialog = FindWindowW(L"CDlgInstall", NULL);
+  if (!dialog) return 5;
+  DWORD_PTR answer = 0;
+  if (!SendMessageTimeoutW(dialog, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 30000, &answer)) return 6;
+  HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+  if (file == INVALID_HANDLE_VALUE) return 3;
+  const char* text = answer ? "allowed" : "refused";
+  DWORD written = 0;
+  WriteFile(file, text, (DWORD)lstrlenA(text), &written, NULL);
+  CloseHandle(file);
+  return 0;
+}
+
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE b, PWSTR c, int d) {
   (void)b; (void)c; (void)d;
   int argc = 0;
   LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   if (!argv || argc < 2) return 2;
   if (argc == 4 && lstrcmpW(argv[1], L"--box-text") == 0) return WriteBoxText(argv[2], argv[3]);
+  if (argc == 3 && lstrcmpW(argv[1], L"--query-end-session") == 0) return WriteEndSessionAnswer(argv[2]);
   g_hold = argc > 2 ? (DWORD)wcstoul(argv[2], NULL, 10) : 0;
   g_log = CreateFileW(argv[1], GENERIC_WRITE, FILE_SHARE_READ, NULL, CREATE_ALWAYS, 0, NULL);
   if (g_log == INVALID_HANDLE_VALUE) return 3;
