@@ -1,6 +1,6 @@
 #include "core/silent_box.h"
 
-#include <initializer_list>
+#include <iterator>
 
 #include "core/encoding.h"
 #include "core/log.h"
@@ -9,18 +9,21 @@
 namespace kw {
 
 int DefaultButtonOf(UINT flags) {
-  std::initializer_list<int> buttons;
-  switch (flags & MB_TYPEMASK) {
-    case MB_OKCANCEL: buttons = {IDOK, IDCANCEL}; break;
-    case MB_ABORTRETRYIGNORE: buttons = {IDABORT, IDRETRY, IDIGNORE}; break;
-    case MB_YESNOCANCEL: buttons = {IDYES, IDNO, IDCANCEL}; break;
-    case MB_YESNO: buttons = {IDYES, IDNO}; break;
-    case MB_RETRYCANCEL: buttons = {IDRETRY, IDCANCEL}; break;
-    case MB_CANCELTRYCONTINUE: buttons = {IDCANCEL, IDTRYAGAIN, IDCONTINUE}; break;
-    default: buttons = {IDOK}; break;  // MB_OK, and types the system does not know
-  }
-  const std::size_t chosen = (flags & MB_DEFMASK) >> 8;
-  return chosen < buttons.size() ? buttons.begin()[chosen] : *buttons.begin();
+  // The buttons of each box type, in the order the box shows them.
+  static constexpr int kButtons[][3] = {
+      {IDOK},                              // MB_OK
+      {IDOK, IDCANCEL},                    // MB_OKCANCEL
+      {IDABORT, IDRETRY, IDIGNORE},        // MB_ABORTRETRYIGNORE
+      {IDYES, IDNO, IDCANCEL},             // MB_YESNOCANCEL
+      {IDYES, IDNO},                       // MB_YESNO
+      {IDRETRY, IDCANCEL},                 // MB_RETRYCANCEL
+      {IDCANCEL, IDTRYAGAIN, IDCONTINUE},  // MB_CANCELTRYCONTINUE
+  };
+  const UINT type = flags & MB_TYPEMASK;
+  // A type the system does not know shows OK.
+  const int* buttons = kButtons[type < std::size(kButtons) ? type : MB_OK];
+  const UINT chosen = (flags & MB_DEFMASK) >> 8;
+  return chosen < 3 && buttons[chosen] != 0 ? buttons[chosen] : buttons[0];
 }
 
 int AnswerUnshown(const std::wstring& text, const std::wstring& caption, UINT flags) {
