@@ -75,6 +75,15 @@ class Prefix:
         subprocess.run(["wineserver", "-w"], env=self.env, timeout=60, **QUIET)
 
 
+def box_text(prefix, listen, caption, out):
+    """The text of the message box captioned `caption`, read from its window by
+    the listen program (kwtest_listen_window --box-text) through the file `out`."""
+    if os.path.exists(out):
+        os.remove(out)
+    prefix.start(listen, "--box-text", caption, "Z:" + out.replace("/", "\\")).wait(timeout=patience(30))
+    return open(out, encoding="utf-8").read() if os.path.exists(out) else ""
+
+
 def where_wine_runs(*args, **kwargs):
     """Runs a command on the machine Wine runs on. A volume for Wine has to be
     mounted there: the guest sees a volume mounted here as part of the shared

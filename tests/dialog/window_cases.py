@@ -21,7 +21,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from desktop import (Prefix, Shot, Window, clipboard, differing_fraction, find_window, geometry,  # noqa
+from desktop import (Prefix, Shot, Window, box_text, clipboard, differing_fraction, find_window, geometry,  # noqa
                      patience, take_clipboard, wait_or_kill, where_wine_runs, window_gone, xdo)
 from window_install import INSTALL_BUTTON, PATH_FIELD, TITLE, check, failures  # noqa
 
@@ -152,9 +152,7 @@ def too_little_space(prefix, setup, listen, work):
             time.sleep(0.5)
             Shot(os.path.join(work, "artefacts", "free-space-box.png"))
             # The box's own text, read from its window.
-            out = os.path.join(work, "box-text.txt")
-            prefix.start(listen, "--box-text", "提示", "Z:" + out.replace("/", "\\")).wait(timeout=patience(30))
-            text = open(out, encoding="utf-8").read() if os.path.exists(out) else ""
+            text = box_text(prefix, listen, "提示", os.path.join(work, "box-text.txt"))
             check("需要105.99MB的空间" in text, f"the box asks for 105.99 MB ({text!r})")
             xdo("key", "--window", box, "Return")
             time.sleep(0.5)

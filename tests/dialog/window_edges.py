@@ -12,7 +12,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from desktop import Prefix, Shot, Window, differing_fraction, find_window, is_mapped, patience, wait_or_kill, window_gone, xdo  # noqa
+from desktop import Prefix, Shot, Window, box_text, differing_fraction, find_window, is_mapped, patience, wait_or_kill, window_gone, xdo  # noqa
 from window_install import INSTALL_BUTTON, PATH_FIELD, TITLE, check, failures  # noqa
 
 CLOSE_BUTTON = (571, 22)
@@ -37,9 +37,7 @@ def damaged_package(prefix, setup_exe, listen_exe, work):
     if box:
         time.sleep(0.5)
         Shot(os.path.join(work, "artefacts", "damaged-package-box.png"))
-        out = os.path.join(work, "damaged-box-text.txt")
-        prefix.start(listen_exe, "--box-text", "错误", "Z:" + out.replace("/", "\\")).wait(timeout=patience(30))
-        text = open(out, encoding="utf-8").read() if os.path.exists(out) else ""
+        text = box_text(prefix, listen_exe, "错误", os.path.join(work, "damaged-box-text.txt"))
         check(text == DAMAGED_TEXT, f"the box says the package is damaged ({text!r})")
         xdo("key", "--window", box, "Return")
     code = wait_or_kill(run, 30)

@@ -297,6 +297,21 @@ class DemoInstall : public testing::Test {
 
   std::vector<std::wstring> Calls() const { return StandinCalls(standinLog_); }
 
+  // The installed product, running from the install folder.
+  static kw::UniqueHandle StartInstalledProduct() {
+    const std::wstring folder = DefaultFolder();
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION product{};
+    std::wstring commandLine = Quote(folder + L"\\KWSweep.exe") + L" /menu";
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
+                        &product))
+      return {};
+    CloseHandle(product.hThread);
+    WaitForInputIdle(product.hProcess, 10000);
+    return kw::UniqueHandle(product.hProcess);
+  }
+
   // The installers under test are copied here and run from here.
   const TempFolder work_{L"demo_install"};
   std::wstring standinLog_;
@@ -425,14 +440,8 @@ TEST_F(DemoInstall, SecondInstallEndsTheRunningProductAndReportsACoverInstall) {
   ASSERT_EQ(Install(L"/InstallSlience true").run.exitCode, 0u);
   const std::wstring folder = DefaultFolder();
   // The product runs from the install folder.
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION product{};
-  std::wstring commandLine = Quote(folder + L"\\KWSweep.exe") + L" /menu";
-  ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
-                             &startup, &product));
-  CloseHandle(product.hThread);
-  WaitForInputIdle(product.hProcess, 10000);
+  const kw::UniqueHandle product = StartInstalledProduct();
+  ASSERT_TRUE(product.Valid());
   // A changed data file comes back as shipped.
   ASSERT_TRUE(WriteBytes(folder + L"\\readme.txt", "changed"));
   DeleteFileW(standinLog_.c_str());
@@ -440,8 +449,7 @@ TEST_F(DemoInstall, SecondInstallEndsTheRunningProductAndReportsACoverInstall) {
   const SetupRun second = Install(L"/InstallSlience true");
   EXPECT_EQ(second.run.exitCode, 0u);
   EXPECT_EQ(second.finishedMessages, 1);
-  EXPECT_EQ(WaitForSingleObject(product.hProcess, 0), WAIT_OBJECT_0) << "the running product was ended";
-  CloseHandle(product.hProcess);
+  EXPECT_EQ(WaitForSingleObject(product.Get(), 0), WAIT_OBJECT_0) << "the running product was ended";
   EXPECT_TRUE(ReadBytes(folder + L"\\readme.txt") == ReadBytes(PayloadFolder() + L"\\readme.txt"));
   const auto calls = Calls();
   EXPECT_EQ(Count(calls, L"stat_install 3"), 1);
@@ -867,22 +875,27 @@ std::string MachineState() {
   return state;
 }
 
+// Authenticode appends a certificate table after the image; the recorded
+// digest lies inside it and still matches (the build signs a copy).
+TEST_F(DemoInstall, ASignedPackageStillInstalls) {
+  const std::wstring signedSetup = ExeFolder() + L"\\KWSweepSetupSigned.exe";
+  if (!FileExists(signedSetup)) GTEST_SKIP() << "no osslsigncode in this build";
+  const std::string image = ReadBytes(signedSetup);
+  ASSERT_GT(image.size(), ReadBytes(ExeFolder() + L"\\KWSweepSetupPacked.exe").size());
+  const SetupRun setup = Install(L"/InstallSlience true", L"KWSweepSetup.exe", L"KWSweepSetupSigned.exe");
+  EXPECT_EQ(setup.run.exitCode, 0u);
+  EXPECT_TRUE(FileExists(DefaultFolder() + L"\\KWSweep.exe"));
+  EXPECT_EQ(LoggedOutcome(), L"outcome: installed, exit code 0");
+}
+
 // A packed installer whose payload lost a byte or its end: refused before
 // anything changes, with no window, and exit code 1620, over an installed
 // and running product.
 TEST_F(DemoInstall, ADamagedPackageChangesNothingAndEndsWith1620) {
   const wchar_t* packed = L"KWSweepSetupPacked.exe";
   ASSERT_EQ(Install(L"/InstallSlience true", L"KWSweepSetup.exe", packed).run.exitCode, 0u);
-  const std::wstring folder = DefaultFolder();
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION product{};
-  std::wstring commandLine = Quote(folder + L"\\KWSweep.exe") + L" /menu";
-  ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
-                             &startup, &product));
-  const kw::UniqueHandle productProcess(product.hProcess);
-  CloseHandle(product.hThread);
-  WaitForInputIdle(product.hProcess, 10000);
+  const kw::UniqueHandle product = StartInstalledProduct();
+  ASSERT_TRUE(product.Valid());
   const std::string before = MachineState();
 
   const std::string image = ReadBytes(ExeFolder() + L"\\" + packed);
@@ -901,9 +914,6 @@ TEST_F(DemoInstall, ADamagedPackageChangesNothingAndEndsWith1620) {
     damage.bytes[payload.offset + at] ^= 0x20;
     damages.push_back(damage);
   }
-  // A download cut short inside the payload.
-  damages.push_back({"cut at half the payload", image.substr(0, payload.offset + payload.size / 2)});
-
   for (const Damage& damage : damages) {
     SCOPED_TRACE(damage.what);
     const std::wstring exe = work_.Path(L"KWSweepSetup.exe");
@@ -916,22 +926,21 @@ TEST_F(DemoInstall, ADamagedPackageChangesNothingAndEndsWith1620) {
     EXPECT_EQ(run.finishedMessages, 0);
     EXPECT_EQ(LoggedOutcome(), L"outcome: damaged package, exit code 1620");
     EXPECT_TRUE(MachineState() == before) << "the install folder or the registry changed";
-    EXPECT_EQ(WaitForSingleObject(product.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the product still runs";
+    EXPECT_EQ(WaitForSingleObject(product.Get(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the product still runs";
   }
-  TerminateProcess(product.hProcess, 0);
-}
 
-// Authenticode appends a certificate table after the image; the recorded
-// digest lies inside it and still matches (the build signs a copy).
-TEST_F(DemoInstall, ASignedPackageStillInstalls) {
-  const std::wstring signedSetup = ExeFolder() + L"\\KWSweepSetupSigned.exe";
-  if (!FileExists(signedSetup)) GTEST_SKIP() << "no osslsigncode in this build";
-  const std::string image = ReadBytes(signedSetup);
-  ASSERT_GT(image.size(), ReadBytes(ExeFolder() + L"\\KWSweepSetupPacked.exe").size());
-  const SetupRun setup = Install(L"/InstallSlience true", L"KWSweepSetup.exe", L"KWSweepSetupSigned.exe");
-  EXPECT_EQ(setup.run.exitCode, 0u);
-  EXPECT_TRUE(FileExists(DefaultFolder() + L"\\KWSweep.exe"));
-  EXPECT_EQ(LoggedOutcome(), L"outcome: installed, exit code 0");
+  // A download cut short inside the payload: the payload's section then ends
+  // past the file's end, and the system refuses to start the program at all
+  // (ERROR_BAD_EXE_FORMAT): nothing of ours runs, nothing changes.
+  // Under Wine a program copied later to where the cut one lay failed to
+  // load (0xC000007B): it has a name of its own, and this case comes last.
+  const std::wstring cut = work_.Path(L"KWSweepSetup-cut.exe");
+  ASSERT_TRUE(WriteBytes(cut, image.substr(0, payload.offset + payload.size / 2)));
+  const SetupRun truncated = Run(cut, L"/InstallSlience true");
+  EXPECT_FALSE(truncated.run.started);
+  EXPECT_TRUE(MachineState() == before) << "the install folder or the registry changed";
+  EXPECT_EQ(WaitForSingleObject(product.Get(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the product still runs";
+  TerminateProcess(product.Get(), 0);
 }
 
 }  // namespace
