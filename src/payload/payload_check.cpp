@@ -69,6 +69,8 @@ const wchar_t* PayloadStateName(PayloadState state) {
 
 PayloadCheck::PayloadCheck(HMODULE module, const wchar_t* name)
     : thread_([this, module, name] {
+        // The window's first frame comes first where there is one processor.
+        SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
         const ULONGLONG started = GetTickCount64();
         const PayloadState state = CheckPayload(module, name, &stop_);
         DebugTrace(L"payload check: %s in %u ms\r\n", PayloadStateName(state),

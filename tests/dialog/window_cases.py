@@ -21,7 +21,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from desktop import (Prefix, Shot, Window, box_text, clipboard, differing_fraction, find_window, geometry,  # noqa
+from desktop import (Prefix, Shot, Window, box_text, clipboard, ended_with, differing_fraction, find_window, geometry,  # noqa
                      patience, take_clipboard, wait_or_kill, where_wine_runs, window_gone, xdo)
 from window_install import INSTALL_BUTTON, PATH_FIELD, TITLE, check, failures  # noqa
 
@@ -119,7 +119,7 @@ def pick_folders(prefix, setup, work):
         check(shown == expected, f"picking {picked} puts {shown!r} in the field (expected {expected!r})")
 
     code = run.close_confirmed()
-    check(code == 1602, f"the confirmed close ends with 1602, cancelled ({code})")
+    check(ended_with(prefix, code, 1602), f"the confirmed close ends with 1602, cancelled ({code})")
 
 
 def too_little_space(prefix, setup, listen, work):
@@ -161,7 +161,7 @@ def too_little_space(prefix, setup, listen, work):
         check(not left, "the folder test left no folder behind")
         check(run.events() == ["BeforeInit"], f"nothing was installed ({run.events()})")
         code = run.close_confirmed()
-        check(code == 1602, f"the confirmed close ends with 1602, cancelled ({code})")
+        check(ended_with(prefix, code, 1602), f"the confirmed close ends with 1602, cancelled ({code})")
     finally:
         where_wine_runs("umount", volume)
 

@@ -12,7 +12,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from desktop import Prefix, Shot, Window, box_text, differing_fraction, find_window, is_mapped, patience, wait_or_kill, window_gone, xdo  # noqa
+from desktop import Prefix, Shot, Window, box_text, differing_fraction, ended_with, find_window, is_mapped, patience, wait_or_kill, window_gone, xdo  # noqa
 from window_install import INSTALL_BUTTON, PATH_FIELD, TITLE, check, failures  # noqa
 
 CLOSE_BUTTON = (571, 22)
@@ -41,7 +41,7 @@ def damaged_package(prefix, setup_exe, listen_exe, work):
         check(text == DAMAGED_TEXT, f"the box says the package is damaged ({text!r})")
         xdo("key", "--window", box, "Return")
     code = wait_or_kill(run, 30)
-    check(code == 1620, f"the damaged package ends with 1620 ({code})")
+    check(ended_with(prefix, code, 1620), f"the damaged package ends with 1620 ({code})")
     check(not os.path.exists(prefix.c_drive(r"C:\Program Files (x86)\KWSweep")), "no install folder was made")
     key = prefix.wine("reg", "query", r"HKLM\SOFTWARE\KWSweep", "/reg:32", check=False).returncode
     check(key != 0, "no registry key was written")
@@ -60,7 +60,7 @@ def main():
             time.sleep(1.5)
             xdo("key", "--window", wid, "alt+F4")
         first_code = wait_or_kill(first, 30)
-        check(first_code == 1602, f"Alt+F4 in the initial view closes the dialog: cancelled, 1602 ({first_code})")
+        check(ended_with(prefix, first_code, 1602), f"Alt+F4 in the initial view closes the dialog: cancelled, 1602 ({first_code})")
 
         setup = prefix.start(setup_exe)
         wid = find_window(TITLE)
@@ -95,7 +95,7 @@ def main():
         # window; the second installer must end and this window stay shown.)
         second = prefix.start(setup_exe)
         second_code = wait_or_kill(second, 60)
-        check(second_code == 1618, f"the second installer ends with 1618 ({second_code})")
+        check(ended_with(prefix, second_code, 1618), f"the second installer ends with 1618 ({second_code})")
         time.sleep(0.5)
         check(is_mapped(wid), "the first dialog is shown again")
         check(len(xdo("search", "--onlyvisible", "--name", TITLE).split()) == 1, "one dialog only")
