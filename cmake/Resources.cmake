@@ -83,11 +83,11 @@ function(kw_add_installer target)
 
   if(ARG_PAYLOAD_DIR)
     file(GLOB_RECURSE payload_files CONFIGURE_DEPENDS ${ARG_PAYLOAD_DIR}/*)
-    add_custom_command(OUTPUT ${dir}/APP.7Z
+    add_custom_command(OUTPUT ${dir}/APP.7Z ${dir}/APP.7Z.sha256
       COMMAND ${PROJECT_SOURCE_DIR}/tools/pack_payload.sh ${dir}/APP.7Z ${ARG_PAYLOAD_DIR}
       DEPENDS ${payload_files} ${ARG_PAYLOAD_DEPENDS} ${PROJECT_SOURCE_DIR}/tools/pack_payload.sh VERBATIM)
-    list(APPEND generated ${dir}/APP.7Z)
-    string(APPEND rc "APP.7Z _7Z \"${dir}/APP.7Z\"\n")
+    list(APPEND generated ${dir}/APP.7Z ${dir}/APP.7Z.sha256)
+    string(APPEND rc "APP.7Z _7Z \"${dir}/APP.7Z\"\nAPP.7Z _7ZSHA256 \"${dir}/APP.7Z.sha256\"\n")
   endif()
 
   if(ARG_SKIN_DIR)

@@ -12,6 +12,9 @@ local existing_union_id = 0
 local service_exe_name = "KWSweepSearch.exe"
 local old_client_exe_name = "KWSweepClient.exe"
 local install_folder_created = false
+-- The exit codes deployment tools read (the installer's README lists them).
+local exit_cancelled = 1602  -- the person stopped before anything was installed
+local exit_failed = 1603     -- the installation could not be made
 
 is_upgrade = false
 global_ss_install = false
@@ -170,7 +173,27 @@ function CheckClient()
   if FindWnd(global_main_wnd_cls, nil) == 0 then return end
   local text = string.format("检测到 %s 正在运行\r\n选择[确定]强制关闭，[取消]取消安装", global_product_name)
   local flags = bit32.bor(0x1, 0x30, 0x10000)  -- MB_OKCANCEL | MB_ICONWARNING | MB_SETFOREGROUND
-  if Lua_MsgBox(text, window_title, flags) ~= 1 then os.exit(0) end
+  if Lua_MsgBox(text, window_title, flags) ~= 1 then os.exit(exit_cancelled) end
+end
+
+-- Free bytes of the volume holding `path` (its drive root), or nil.
+local function free_bytes_of(path)
+  local free = RawBuffer.New(8)
+  local query = GLibTab.kernel32:Get("GetDiskFreeSpaceExW", "int")
+  if query == nil or query(WString.New(nil, string.sub(path, 1, 3)), nil, nil, free) == 0 then return nil end
+  return free:OffsetGetAsUInt32(4) * 4294967296 + free:OffsetGetAsUInt32(0)
+end
+
+-- A silent run has no dialog to check the space: it is checked here, before
+-- anything changes.
+local function check_free_space()
+  local required = tonumber(global_need_disk_space) or 0
+  local free = free_bytes_of(global_install_path)
+  Lua_Logout(string.format("free space: %s bytes, required %d", tostring(free), required))
+  if free ~= nil and free < required then
+    Lua_Logout("not enough free space for " .. global_install_path)
+    os.exit(exit_failed)
+  end
 end
 
 local function install_folder() return global_install_path end
@@ -245,7 +268,7 @@ function QRVSE_BeforeInit()
   Lua_Logout("script_version:" .. script_version)
   if Lua_GetOSVersion() < 6 then
     Lua_MsgBox(global_product_name .. " 目前只支持WIN7和更新的Windows操作系统！")
-    os.exit(0)
+    os.exit(exit_failed)
   end
   existing_union_id = GetCurrentUnionID()
   if test_union_id ~= nil and existing_union_id == test_union_id then global_cover_unionId = true end
@@ -254,7 +277,8 @@ function QRVSE_BeforeInit()
   global_install_path = Lua_RegQuery("HKLM", global_uninst_sub_key, "InstallLocation")
     or Lua_RegQuery("HKLM", global_reg_sub_key, "AppPath")
     or Lua_RegQuery("HKCU", global_reg_sub_key, "AppPath")
-  if global_disable_cover and CheckUnionID() and global_install_path ~= nil then os.exit(0) end
+  -- A refused cover install: this package's installation is not made.
+  if global_disable_cover and CheckUnionID() and global_install_path ~= nil then os.exit(exit_failed) end
   if global_disable_analyze_params_from_file_name == false then AnalyzeParam() end
   InitCommandLineArgv_new()
   if global_install_path == nil then
@@ -294,6 +318,7 @@ function QRVSE_BeforeInstall()
   global_dwversion = ((p[1] * 100 + p[2]) * 100 + p[3]) * 10000 + p[4]
   Lua_Logout("InstallPath:" .. tostring(InstallPath))
   global_install_path = InstallPath
+  if global_ss_install then check_free_space() end
   -- The uninstaller removes the folder tree only if an installation made the
   -- folder: "/path:" may name one of the user's own (Documents, say). A cover
   -- install into the folder an earlier one made keeps that.
@@ -385,7 +410,7 @@ function QRVSE_OnInstall()
   end)
   if not extracted then
     Lua_MsgBox("释放文件时出现错误，安装程序将终止！", window_title)
-    os.exit(0)
+    os.exit(exit_failed)
   end
 
   Lua_ExtractResource("LUA", "GLOBAL_VAR.LUAC", folder .. "\\Uninst.dar0")

@@ -25,6 +25,7 @@ packages=(
   librsvg2-bin librsvg2-dev bootstrap-icons
   qrencode
   nsis
+  osslsigncode openssl
 )
 
 # Which path the build and the tests take: Wine on this machine, or Wine in a

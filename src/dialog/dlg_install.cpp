@@ -15,6 +15,8 @@
 #include "dialog/skin_contract.h"
 #include "installer/install_mgr.h"
 #include "core/launch.h"
+#include "core/outcome.h"
+#include "payload/payload_check.h"
 #include "script/engine.h"
 #include "script/file_ops.h"
 #include "script/function_ref.h"
@@ -45,6 +47,7 @@ constexpr UINT kProgressPeriod = 300;
 constexpr int kDefaultProgressMaximum = 100;
 constexpr WPARAM kCloseAfterFinish = 1;
 constexpr WPARAM kCloseConfirmed = 2;
+constexpr WPARAM kCloseDamaged = 3;
 
 // A control of the expected class (derived classes count), else null.
 template <class T>
@@ -202,6 +205,24 @@ void CDlgInstall::InitWindow() {
   CenterWindow();
   // The script's boxes on this thread disable the window while they wait.
   SetScriptBoxOwner(GetHWND());
+
+  // A damaged package is told as soon as the check knows, not at the click.
+  if (payloadCheck_) {
+    const HWND window = GetHWND();
+    payloadCheck_->WhenDone([window](PayloadState state) {
+      if (state == PayloadState::kDamaged) ::PostMessageW(window, kPackageDamagedMessage, 0, 0);
+    });
+  }
+}
+
+bool CDlgInstall::RefuseDamagedPackage() {
+  if (!payloadCheck_ || payloadCheck_->Result() != PayloadState::kDamaged) return false;
+  if (damagedTold_) return true;
+  damagedTold_ = true;
+  outcome_ = ExitCode::kDamagedPackage;
+  AskOwned(SkinText(TextId::kDamagedPackage), SkinText(TextId::kDamagedPackageCaption), MB_OK | MB_ICONERROR);
+  PostMessage(WM_CLOSE, kCloseDamaged, 0);
+  return true;
 }
 
 void CDlgInstall::OnFirstFrame(TNotifyUI&) { SetIcon(128); }
@@ -268,7 +289,12 @@ void CDlgInstall::OnBtnInstall(TNotifyUI&) {
   // waits (an event may show one without owner).
   if (installRequested_ || !pathField_) return;
   installRequested_ = true;
-  ScopeGuard notStarted([this] { installRequested_ = installing_ = false; });
+  ScopeGuard notStarted([this] {
+    if (installing_) ShutdownBlockReasonDestroy(GetHWND());
+    installRequested_ = installing_ = false;
+  });
+  // Before anything on the machine changes, the folder test included.
+  if (RefuseDamagedPackage()) return;
   const std::wstring fieldText = pathField_->GetText();
   // The folder test creates the folder. The script must still see whether the
   // installation makes it (the uninstaller removes only a folder an
@@ -310,7 +336,10 @@ void CDlgInstall::OnBtnInstall(TNotifyUI&) {
     return;
   }
 
-  installing_ = true;  // a close waits from here on: QRVSE_BeforeInstall may show a box
+  // A close, a log-off or a restart waits from here on: QRVSE_BeforeInstall
+  // may show a box. The reason stands until the install ends.
+  installing_ = true;
+  ShutdownBlockReasonCreate(GetHWND(), SkinText(TextId::kShutdownBlocked).c_str());
   CInstallMgr::Instance().BeforeInstall();
   if (!StartInstall()) return;
   notStarted.Dismiss();
@@ -327,8 +356,8 @@ bool CDlgInstall::StartInstall() {
   // Read before the worker holds the state for the whole installation.
   const bool animated = DialogScript::ReadInteger("global_app_id") == kAnimatedAppId;
 
-  const UniqueHandle worker(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &InstallWorker, GetHWND(), 0, nullptr)));
-  if (!worker) {
+  worker_ = UniqueHandle(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &InstallWorker, GetHWND(), 0, nullptr)));
+  if (!worker_) {
     // Without a worker nothing installs; finish as the worker would have.
     DebugTrace(L"install worker not started: %d", static_cast<int>(GetLastError()));
     PostMessage(kInstallDoneMessage, 0, 0);
@@ -368,8 +397,20 @@ void CDlgInstall::UpdateProgressText() {
 }
 
 LRESULT CDlgInstall::HandleCustomMessage(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled) {
+  if (message == kPackageDamagedMessage) {
+    if (!installing_) RefuseDamagedPackage();
+    return 0;
+  }
+  if (message == WM_QUERYENDSESSION) return OnQueryEndSession();
+  if (message == WM_ENDSESSION) {
+    OnEndSession(wParam != FALSE);
+    return 0;
+  }
   if (message == kInstallDoneMessage) {
     installing_ = false;
+    // Without a worker nothing was installed.
+    outcome_ = worker_ ? CompletedInstallCode() : ExitCode::kFailed;
+    ShutdownBlockReasonDestroy(GetHWND());
     if (progress_) {
       installResult_ = static_cast<int>(wParam);
       progress_->SetValue(progress_->GetMaxValue());
@@ -458,6 +499,20 @@ LRESULT CDlgInstall::OnClose(UINT message, WPARAM wParam, LPARAM lParam, BOOL& h
     return 0;
   }
   return WindowImplBase::OnClose(message, wParam, lParam, handled);
+}
+
+LRESULT CDlgInstall::OnQueryEndSession() {
+  if (!installing_) return TRUE;
+  // The reason stands from the install's start; the system shows it beside
+  // the window while the log-off or restart waits.
+  DebugTrace(L"log-off or restart refused while installing");
+  return FALSE;
+}
+
+void CDlgInstall::OnEndSession(bool ending) {
+  // Windows may end the process once this returns: the worker finishes its
+  // events first. Its end message is not awaited; nothing follows it here.
+  if (ending && installing_ && worker_) WaitForSingleObject(worker_.Get(), INFINITE);
 }
 
 LRESULT CDlgInstall::OnDestroy(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled) {

@@ -5,12 +5,16 @@
 // take the state lock only if it is free (values needed while the worker
 // runs are read before it starts) and writes go through DeferredGlobals.
 // A close by keyboard or system menu while the worker runs is refused: the
-// script state must outlive every event the worker runs.
+// script state must outlive every event the worker runs. So are log-off and
+// restart (WM_QUERYENDSESSION, with a reason the system shows), and a session
+// that ends anyway waits for the worker (WM_ENDSESSION).
 #pragma once
 #include <windows.h>
 
 #include <string>
 
+#include "core/exit_codes.h"
+#include "core/handles.h"
 #include "dialog/skin_contract.h"
 #include "ui/window_base.h"
 
@@ -28,18 +32,26 @@ class CVerticalLayoutUI;
 
 namespace kw {
 
+class PayloadCheck;
+
 class CDlgInstall : public DuiLib::WindowImplBase {
  public:
   static constexpr UINT kInstallDoneMessage = 11032;
   static constexpr UINT kProgressTimer = 1990;
   static constexpr UINT kBackgroundTimer = 1989;
+  // Posted by the payload check's thread when the package is damaged.
+  static constexpr UINT kPackageDamagedMessage = 11033;
 
-  explicit CDlgInstall(HWND listenWindow = nullptr) : listenWindow_(listenWindow) {}
+  // The install waits for `payloadCheck` (none: nothing to wait for).
+  explicit CDlgInstall(HWND listenWindow = nullptr, PayloadCheck* payloadCheck = nullptr)
+      : listenWindow_(listenWindow), payloadCheck_(payloadCheck) {}
 
   const DuiLib::NotifyMap* GetMessageMap() const override;
   static const DuiLib::NotifyMap* ClassMessageMap();
 
   bool IsInstalling() const { return installing_; }
+  // How the run ended: cancelled until the worker reports the install done.
+  ExitCode Outcome() const { return outcome_; }
 
  protected:
   std::wstring_view GetWindowClassName() const override { return L"CDlgInstall"; }
@@ -66,13 +78,22 @@ class CDlgInstall : public DuiLib::WindowImplBase {
   void UpdateProgressText();
   void ShowNumber(int value);
   int AskOwned(const std::wstring& text, const std::wstring& caption, UINT flags);
+  // True when the package was checked and found damaged: then the person has
+  // been told and the window closes.
+  bool RefuseDamagedPackage();
+  LRESULT OnQueryEndSession();
+  void OnEndSession(bool ending);
 
   static unsigned __stdcall InstallWorker(void* window);
 
   HWND listenWindow_ = nullptr;
+  PayloadCheck* payloadCheck_ = nullptr;
   int installResult_ = 0;
   bool installRequested_ = false;  // install clicked; stays set once the install started
-  bool installing_ = false;        // script events of the install run
+  bool installing_ = false;        // the worker runs the install's script events
+  UniqueHandle worker_;
+  ExitCode outcome_ = ExitCode::kCancelled;
+  bool damagedTold_ = false;
 
   DuiLib::CTabLayoutUI* tabMain_ = nullptr;
   DuiLib::CVerticalLayoutUI* initView_ = nullptr;

@@ -9,11 +9,14 @@
 #include "installer/install_mgr.h"
 #include "installer/instance.h"
 #include "core/log.h"
+#include "core/outcome.h"
 #include "core/system_dll.h"
 #include "core/trace.h"
 #include "installer/window_run.h"
 #include "payload/interrupted_extraction.h"
+#include "payload/payload_check.h"
 #include "script/engine.h"
+#include "script/system_actions.h"
 
 namespace kw {
 
@@ -39,11 +42,21 @@ void ScheduleLogDeletion(const std::wstring& tempLogPath) {
   if (!tempLogPath.empty()) MoveFileExW(tempLogPath.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
 
-void RunSilent(QRVScriptEngine& engine, HWND listenWindow, const std::wstring& tempLogPath) {
+// The exit code, logged as the run's last line.
+int Finish(ExitCode code) {
+  LogOutcome(ToProcessCode(code));
+  return static_cast<int>(ToProcessCode(code));
+}
+
+ExitCode RunSilent(QRVScriptEngine& engine, HWND listenWindow, const std::wstring& tempLogPath,
+                   PayloadCheck& payloadCheck) {
   engine.SetGlobalBool("global_ss_install", true);
   DebugTrace(L"global_ss_install==true ~!\r\n");
   DebugTrace(L"start ss install!");
   engine.SetGlobalString("InstallPath", engine.GetGlobalString("global_install_path"));
+
+  // Nothing on the machine has changed yet; a damaged package changes nothing.
+  if (payloadCheck.Result() == PayloadState::kDamaged) return ExitCode::kDamagedPackage;
 
   CInstallMgr& manager = CInstallMgr::Instance();
   manager.BeforeInstall();
@@ -53,12 +66,15 @@ void RunSilent(QRVScriptEngine& engine, HWND listenWindow, const std::wstring& t
 
   SendMessageW(listenWindow, kInstallFinishedMessage, 0, 0);
   ScheduleLogDeletion(tempLogPath);
+  return CompletedInstallCode();
 }
 
 }  // namespace
 
 int RunInstaller(HINSTANCE instance) {
   RestrictDllSearchToSystem();
+  // Read while the scripts load and the person reads the first view.
+  PayloadCheck payloadCheck(instance, kPayloadName);
 
   const std::wstring tempLogPath = TempLogPath();
   if (tempLogPath.empty()) {
@@ -74,15 +90,20 @@ int RunInstaller(HINSTANCE instance) {
                                 ? reinterpret_cast<HWND>(static_cast<std::uintptr_t>(ParseHandleValue(value)))
                                 : nullptr;
 
+  const bool silentOptionGiven = commandLine.GetValue(L"InstallSlience", value);
+  const bool silentRequested = silentOptionGiven && value == L"true";
+  // Nobody answers a box in a silent run, from the scripts' first line on.
+  if (silentRequested) AnswerBoxesUnshown();
+
   LoadSkinTexts(instance);
   QRVScriptEngine& engine = QRVScriptEngine::Instance();
   if (!engine.DoResLua(L"LUA", L"GLOBAL_VAR.LUAC")) {
     DebugTrace(L"DoResLua failed, GLOBAL_VAR.LUAC");
-    return 0;
+    return Finish(ExitCode::kFailed);
   }
   if (!engine.DoResLua(L"LUA", L"INSTSCRIPT.LUAC")) {
     DebugTrace(L"DoResLua failed, INSTSCRIPT.LUAC");
-    return 0;
+    return Finish(ExitCode::kFailed);
   }
 
   std::wstring mutexName = engine.GetGlobalString("global_install_mutex_guid");
@@ -91,12 +112,10 @@ int RunInstaller(HINSTANCE instance) {
     appId = 0;
   else
     mutexName = kDefaultMutexName;
-  const bool silentOptionGiven = commandLine.GetValue(L"InstallSlience", value);
-  const bool silentRequested = silentOptionGiven && value == L"true";
   const UniqueHandle otherInstance(CreateAppInstance(mutexName.c_str(), appId));
   if (otherInstance && !silentOptionGiven) {
     DebugTrace(L"CreateAppInstance return true");
-    return 0;
+    return Finish(ExitCode::kAlreadyRunning);
   }
 
   // Undone when the run is over, and only if it took.
@@ -113,11 +132,11 @@ int RunInstaller(HINSTANCE instance) {
   bool silent = silentRequested;
   if (!silent && engine.GetGlobalBool("global_enable_ss_install")) silent = engine.GetGlobalBool("global_ss_install");
 
-  if (silent)
-    RunSilent(engine, listenWindow, tempLogPath);
-  else
-    RunWindowed(instance, appId, tempLogPath);
-  return 0;
+  if (silent) {
+    AnswerBoxesUnshown();
+    return Finish(RunSilent(engine, listenWindow, tempLogPath, payloadCheck));
+  }
+  return Finish(RunWindowed(instance, appId, tempLogPath, payloadCheck));
 }
 
 }  // namespace kw

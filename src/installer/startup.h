@@ -4,7 +4,9 @@
 
 namespace kw {
 
-// Always returns 0 (the process exit code).
+// Returns the process exit code (kw::ExitCode); the daily log's last line
+// names it. Script code may also end the process (os.exit, a script error):
+// that goes through EndProcess, which logs the same way.
 int RunInstaller(HINSTANCE instance);
 
 }  // namespace kw

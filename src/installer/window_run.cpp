@@ -90,25 +90,28 @@ void LoadSkinTexts(HINSTANCE instance) {
   DuiLib::LoadSkinTexts(skin, kSkinLayoutFile);
 }
 
-void RunWindowed(HINSTANCE instance, int appId, const std::wstring& tempLogPath) {
+ExitCode RunWindowed(HINSTANCE instance, int appId, const std::wstring& tempLogPath, PayloadCheck& payloadCheck) {
   DuiLib::SetResourceInstance(instance);
   const void* skin = nullptr;
   DWORD skinSize = 0;
-  if (!LoadSkinArchive(instance, skin, skinSize)) return;
+  if (!LoadSkinArchive(instance, skin, skinSize)) return ExitCode::kFailed;
   DuiLib::SetResourceArchive(skin, skinSize, L"");
 
   BecomePerMonitorDpiAware();
+  // Without a dialog nobody installs: the person could not go on.
+  ExitCode outcome = ExitCode::kCancelled;
   {
     const CurlGlobal curl;
     const std::shared_ptr<KWStatModule> stats = KWStatModule::GetInstance();
     stats->Init(static_cast<std::uint32_t>(appId), kStatSubKey, kStatDispatchHost, L"");
 
-    if (DialogRun()) DialogRun()(ListenWindow());
+    if (DialogRun()) outcome = DialogRun()(ListenWindow(), payloadCheck);
 
     stats->Uninit();
   }
 
   if (!tempLogPath.empty()) MoveFileExW(tempLogPath.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  return outcome;
 }
 
 }  // namespace kw

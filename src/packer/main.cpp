@@ -22,6 +22,7 @@
 #include "packer/skin_zip.h"
 #include "packer/stream_file.h"
 #include "packer/symbol_table.h"
+#include "payload/payload_check.h"
 #include "payload/signature.h"
 
 namespace {
@@ -168,6 +169,7 @@ int Pack(const std::map<std::wstring, std::wstring>& options) {
     writer.Write(L"LUA", L"INSTSCRIPT.LUAC", install);
     writer.Write(L"LUA", L"UNINSTSCRIPT.LUAC", uninstall);
     writer.Write(kw::kPayloadResourceType, L"APP.7Z", kPayloadPlaceholder);
+    writer.Write(kw::kPayloadDigestType, L"APP.7Z", kDigestPlaceholder);
     writer.Write(L"ZIP", MAKEINTRESOURCEW(249), skin);
     if (options.count(L"icon")) writer.WriteIcon(icon, option(L"icon"));
     if (options.count(L"version")) writer.Write(RT_VERSION, MAKEINTRESOURCEW(1), BuildVersionInfo(version));

@@ -6,10 +6,14 @@
 #include <cstdint>
 #include <cstring>
 #include <cwctype>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "packer/pack_error.h"
 #include "packer/stream_file.h"
+#include "payload/digest.h"
+#include "payload/payload_check.h"
 #include "payload/signature.h"
 
 namespace kwpack {
@@ -68,6 +72,36 @@ class ResourceTree {
   const std::wstring& image_;
 };
 
+// A data entry written with a placeholder: where the entry and its bytes lie
+// in the resource section.
+struct PlaceholderEntry {
+  IMAGE_RESOURCE_DATA_ENTRY entry{};
+  std::uint32_t entryAt = 0;
+  std::uint32_t dataAt = 0;
+};
+
+// The one language of resource (type, name), which must hold `placeholder`.
+template <class Refuse>
+PlaceholderEntry FindPlaceholder(const ResourceTree& tree, std::uint32_t root, const IMAGE_SECTION_HEADER& resources,
+                                 const wchar_t* type, const wchar_t* name, std::string_view placeholder,
+                                 const Refuse& refuse) {
+  const std::uint32_t typed = tree.Child(root, type);
+  const std::uint32_t named = ResourceTree::IsDirectory(typed) ? tree.Child(ResourceTree::Subdirectory(typed), name) : 0;
+  PlaceholderEntry found;
+  found.entryAt = ResourceTree::IsDirectory(named) ? tree.FirstChild(ResourceTree::Subdirectory(named)) : 0;
+  if (!ResourceTree::IsDirectory(typed) || !ResourceTree::IsDirectory(named) ||
+      ResourceTree::IsDirectory(found.entryAt) || !tree.Holds(found.entryAt, sizeof found.entry))
+    refuse(L"its resources are malformed");
+  std::memcpy(&found.entry, tree.At(found.entryAt), sizeof found.entry);
+  const std::uint64_t dataAt = std::uint64_t{found.entry.OffsetToData} - resources.VirtualAddress;
+  if (found.entry.Size != placeholder.size() || found.entry.OffsetToData < resources.VirtualAddress ||
+      !tree.Holds(dataAt, found.entry.Size) ||
+      std::memcmp(tree.At(static_cast<std::uint32_t>(dataAt)), placeholder.data(), found.entry.Size) != 0)
+    refuse(std::wstring(L"its resource ") + type + L" is not the one written for it");
+  found.dataAt = static_cast<std::uint32_t>(dataAt);
+  return found;
+}
+
 }  // namespace
 
 void AttachPayload(const std::wstring& image, const wchar_t* name, const std::wstring& archivePath) {
@@ -111,24 +145,16 @@ void AttachPayload(const std::wstring& image, const wchar_t* name, const std::ws
   }
   if (!resources) refuse(L"it has no resources");
 
-  // The payload's data entry: type "_7Z", the name, its one language.
   std::vector<char> bytes(resources->SizeOfRawData);
   file.ReadAt(resources->PointerToRawData, bytes.data(), bytes.size());
   const ResourceTree tree(std::move(bytes), image);
   const std::uint32_t root = directory - resources->VirtualAddress;
-  const std::uint32_t type = tree.Child(root, kw::kPayloadResourceType);
-  const std::uint32_t named = ResourceTree::IsDirectory(type) ? tree.Child(ResourceTree::Subdirectory(type), name) : 0;
-  const std::uint32_t entryAt = ResourceTree::IsDirectory(named) ? tree.FirstChild(ResourceTree::Subdirectory(named)) : 0;
-  IMAGE_RESOURCE_DATA_ENTRY entry{};
-  if (!ResourceTree::IsDirectory(type) || !ResourceTree::IsDirectory(named) || ResourceTree::IsDirectory(entryAt) ||
-      !tree.Holds(entryAt, sizeof entry))
-    refuse(L"its resources are malformed");
-  std::memcpy(&entry, tree.At(entryAt), sizeof entry);
-  const std::uint64_t placeholderAt = std::uint64_t{entry.OffsetToData} - resources->VirtualAddress;
-  if (entry.Size != sizeof kPayloadPlaceholder - 1 || entry.OffsetToData < resources->VirtualAddress ||
-      !tree.Holds(placeholderAt, entry.Size) ||
-      std::memcmp(tree.At(static_cast<std::uint32_t>(placeholderAt)), kPayloadPlaceholder, entry.Size) != 0)
-    refuse(L"its payload resource is not the one written for it");
+  const PlaceholderEntry payloadEntry =
+      FindPlaceholder(tree, root, *resources, kw::kPayloadResourceType, name, kPayloadPlaceholder, refuse);
+  const PlaceholderEntry digestEntry =
+      FindPlaceholder(tree, root, *resources, kw::kPayloadDigestType, name, kDigestPlaceholder, refuse);
+  IMAGE_RESOURCE_DATA_ENTRY entry = payloadEntry.entry;
+  const std::uint32_t entryAt = payloadEntry.entryAt;
 
   InputFile archive(archivePath, L"Payload archive");
   const std::uint64_t size = archive.Size();
@@ -142,12 +168,16 @@ void AttachPayload(const std::wstring& image, const wchar_t* name, const std::ws
   const std::uint64_t dataAt = file.Size();
   std::vector<unsigned char> piece(kFilePiece);
   std::uint64_t copied = 0;
+  kw::Sha256 hash;
   while (const std::size_t got = archive.Read(piece.data(), piece.size())) {
+    hash.Update(piece.data(), got);
     if (copied == 0) kw::SwapSignatureBytes(piece.data(), got);
     file.Write(piece.data(), got);
     copied += got;
   }
   if (copied != size) Fail(L"Payload archive changed while packing: " + archivePath);
+  const std::optional<kw::Sha256Digest> digest = hash.Finish();
+  if (!digest) refuse(L"the system computes no SHA-256 digest");
   file.PadTo(optional.FileAlignment);
 
   IMAGE_SECTION_HEADER added{};
@@ -167,6 +197,7 @@ void AttachPayload(const std::wstring& image, const wchar_t* name, const std::ws
   entry.OffsetToData = added.VirtualAddress;
   entry.Size = added.Misc.VirtualSize;
   file.WriteAt(resources->PointerToRawData + entryAt, &entry, sizeof entry);
+  file.WriteAt(resources->PointerToRawData + digestEntry.dataAt, digest->data(), digest->size());
   file.Close();
 }
 

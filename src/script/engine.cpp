@@ -23,10 +23,10 @@ namespace kw {
 
 namespace {
 
-// os.exit ends the process as a script error does. Lua's own calls the C
-// runtime's exit, which runs every exit handler and static destructor on the
-// script's thread, the install worker's, while the window thread still uses
-// them.
+// os.exit ends the process as a script error does, the log's last line
+// naming its code. Lua's own calls the C runtime's exit, which runs every
+// exit handler and static destructor on the script's thread, the install
+// worker's, while the window thread still uses them.
 int ExitFromScript(lua_State* state) { EndProcessFromScript(QRVScriptEngine::ScriptExitCode(state)); }
 
 }  // namespace

@@ -13,6 +13,7 @@ extern "C" {
 #include <fmt/core.h>
 
 #include "core/encoding.h"
+#include "core/outcome.h"
 #include "script/system_actions.h"
 #include "ui/skin_texts.h"
 
@@ -87,15 +88,14 @@ std::wstring BuildScriptErrorReport(lua_State* state) {
 int OnScriptError(lua_State* state) {
   g_errorEnding = true;
   const std::wstring report = BuildScriptErrorReport(state);
-  MessageBoxW(ScriptBoxOwner(), report.c_str(), DuiLib::SkinText(DuiLib::TextId::kScriptErrorCaption).c_str(),
-              MB_ICONERROR);
-  EndProcessFromScript(0);
+  ShowScriptBox(report, DuiLib::SkinText(DuiLib::TextId::kScriptErrorCaption), MB_ICONERROR);
+  EndProcessFromScript(ToProcessCode(ExitCode::kFailed));
 }
 
 void EndProcessFromScript(unsigned code) {
   g_errorEnding = true;
   std::fflush(nullptr);  // what the script wrote with io and did not close
-  ExitProcess(code);
+  EndProcess(code);
 }
 
 }  // namespace kw

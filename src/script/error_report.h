@@ -13,13 +13,15 @@ void AppendCallStack(lua_State* state, int level, std::string& text);
 // stack, and the closing request for feedback.
 std::wstring BuildScriptErrorReport(lua_State* state);
 
-// Message handler of every protected call: shows the report and ends the
-// process with exit code 0. Never returns.
+// Message handler of every protected call: shows the report (in a silent
+// run: logs it) and ends the process with exit code 1603. Never returns.
 int OnScriptError(lua_State* state);
 
 // Ends the process with `code` at once, from whatever thread script code runs
-// on: the C runtime's streams are flushed, but no exit handler and no static
-// destructor runs (the window thread may still paint and tick with them).
+// on (os.exit, a script error, an event that failed): the C runtime's streams
+// are flushed and the log's last line names the outcome (kw::EndProcess), but
+// no exit handler and no static destructor runs (the window thread may still
+// paint and tick with them).
 [[noreturn]] void EndProcessFromScript(unsigned code);
 
 // True once a script error is ending the process.

@@ -8,11 +8,14 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "core/exit_codes.h"
 #include "core/trace.h"
 #include "script/engine.h"
+#include "script/error_report.h"
 #include "script/function_ref.h"
 #include "script/lib_file.h"
 #include "script/native_args.h"
+#include "script/system_actions.h"
 #include "script/file_ops.h"
 
 namespace kw {
@@ -23,7 +26,7 @@ constexpr FILEOP_FLAGS kDeleteAsking = FOF_SILENT | FOF_NOCONFIRMATION;
 constexpr FILEOP_FLAGS kDeleteQuiet = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR | FOF_NOERRORUI;
 
 int RealDeletePrompt(const wchar_t* text, const wchar_t* caption, unsigned int type) {
-  return MessageBoxW(nullptr, text, caption, type);
+  return ShowScriptBox(text, caption, type);
 }
 
 std::atomic<DeletePrompt> g_deletePrompt{&RealDeletePrompt};
@@ -74,7 +77,7 @@ int Lua_DeleteFile(lua_State* state) {
     const std::wstring text = L"无法删除\"" + path +
                               L"\"，可能是被占用，请关闭占用程序后点击重试或者点击忽略在卸载完成之后手动删除！";
     const int answer = g_deletePrompt.load()(text.c_str(), L"提示", MB_ABORTRETRYIGNORE | MB_ICONQUESTION);
-    if (answer == IDABORT) ExitProcess(0);
+    if (answer == IDABORT) EndProcessFromScript(ToProcessCode(ExitCode::kFailed));
     if (answer == IDRETRY) continue;
     DebugTrace(L"Delete %s failed!\r\n", path.c_str());
     DebugTrace(L"SHFileOperation error code : %#x\r\n", code);

@@ -3,6 +3,9 @@
 #include <atomic>
 #include <utility>
 
+#include "core/silent_box.h"
+#include "ui/ui_actions.h"
+
 namespace kw {
 
 namespace {
@@ -36,6 +39,14 @@ HWND ScriptBoxOwner() {
 int ShowScriptBox(const std::wstring& text, const std::wstring& caption, UINT flags) {
   if (const HWND owner = ScriptBoxOwner()) return Actions().ownedMessageBox(owner, text, caption, flags);
   return Actions().messageBox(text, caption, flags);
+}
+
+void AnswerBoxesUnshown() {
+  Actions().messageBox = &AnswerUnshown;
+  Actions().ownedMessageBox = [](HWND, const std::wstring& text, const std::wstring& caption, UINT flags) {
+    return AnswerUnshown(text, caption, flags);
+  };
+  DuiLib::AnswerBoxesUnshown();
 }
 
 ScopedSystemActions::ScopedSystemActions(SystemActions replacement) : saved_(Actions()) {

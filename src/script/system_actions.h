@@ -1,6 +1,7 @@
 // The two things the library does that must never happen for real in a test
 // run: a message box that waits for a person, and ending the session. Tests
-// put recorders in their place with ScopedSystemActions.
+// put recorders in their place with ScopedSystemActions; a silent run puts
+// answers without a person in place of the boxes.
 #pragma once
 #include <windows.h>
 
@@ -26,8 +27,13 @@ void SetScriptBoxOwner(HWND window);
 // The owner for a box shown now: the window above when this thread is its
 // own, else null (the install worker's boxes stay without owner).
 HWND ScriptBoxOwner();
-// A box of script code, owned as ScriptBoxOwner says.
+// A box of script code, owned as ScriptBoxOwner says; in a silent run it is
+// answered unshown (AnswerBoxesUnshown).
 int ShowScriptBox(const std::wstring& text, const std::wstring& caption, UINT flags);
+// For the rest of a silent run no box is shown, neither ours nor the UI
+// framework's (DuiLib::UiActions): each is logged and answered with its
+// default button (AnswerUnshown).
+void AnswerBoxesUnshown();
 
 class ScopedSystemActions {
  public:

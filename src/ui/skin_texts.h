@@ -29,6 +29,9 @@ enum class TextId {
   kSkinFailureCaption,
   kScriptErrorFeedback,
   kScriptErrorCaption,
+  kDamagedPackage,
+  kDamagedPackageCaption,
+  kShutdownBlocked,
   kMenuUndo,
   kMenuRedo,
   kMenuCut,
@@ -61,6 +64,11 @@ inline constexpr SkinTextEntry kSkinTexts[] = {
     {TextId::kSkinFailureCaption, L"SkinFailureCaption", L"Duilib", nullptr},
     {TextId::kScriptErrorFeedback, L"ScriptErrorFeedback", L"请向我们反馈以上错误信息，以便我们改善产品质量！", nullptr},
     {TextId::kScriptErrorCaption, L"ScriptErrorCaption", L":-( 杯具，脚本执行时发生错误", nullptr},
+    {TextId::kDamagedPackage, L"DamagedPackage", L"安装包已损坏，请重新下载安装包后再安装！", nullptr},
+    {TextId::kDamagedPackageCaption, L"DamagedPackageCaption", L"错误", nullptr},
+    // What the system shows beside the window while a log-off or restart
+    // waits for the install.
+    {TextId::kShutdownBlocked, L"ShutdownBlocked", L"正在安装，请等待安装完成。", nullptr},
     // The edit fields' context menu ("&" marks the access key).
     {TextId::kMenuUndo, L"MenuUndo", L"撤销(&U)", nullptr},
     {TextId::kMenuRedo, L"MenuRedo", L"重做(&R)", nullptr},

@@ -1,5 +1,7 @@
 #include "ui/ui_actions.h"
 
+#include "core/silent_box.h"
+
 namespace DuiLib {
 
 namespace {
@@ -16,6 +18,12 @@ UiActions& Actions() {
 }  // namespace
 
 const UiActions& CurrentUiActions() { return Actions(); }
+
+void AnswerBoxesUnshown() {
+  Actions().messageBox = [](HWND, const std::wstring& text, const std::wstring& caption, UINT flags) {
+    return kw::AnswerUnshown(text, caption, flags);
+  };
+}
 
 ScopedUiActions::ScopedUiActions(UiActions replacement) : saved_(Actions()) {
   if (replacement.messageBox) Actions().messageBox = std::move(replacement.messageBox);

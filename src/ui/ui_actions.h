@@ -16,6 +16,10 @@ struct UiActions {
 // MessageBoxW and ExitProcess unless replaced.
 const UiActions& CurrentUiActions();
 
+// For the rest of a silent run the framework's boxes are logged and answered
+// with their default button instead of shown.
+void AnswerBoxesUnshown();
+
 class ScopedUiActions {
  public:
   // Empty members keep the current action.

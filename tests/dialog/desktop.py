@@ -2,6 +2,7 @@
 keys through xdotool, screenshots through ImageMagick, the clipboard through
 xclip, and a Wine prefix made fresh for one run."""
 import atexit
+import glob
 import os
 import subprocess
 import sys
@@ -86,6 +87,29 @@ class Prefix:
         """Ends every process of the prefix and its server."""
         subprocess.run(["wineserver", "-k"], env=self.env, **QUIET)
         subprocess.run(["wineserver", "-w"], env=self.env, timeout=60, **QUIET)
+
+
+def ended_with(prefix, code, expected):
+    """Whether an installer run ended with exit code `expected`. The wine
+    launcher's own status keeps only the code's low 8 bits (1602 reads 66):
+    the whole code is the one the daily log's last line names."""
+    users = os.path.join(prefix.path, "drive_c", "users", "*")
+    logs = glob.glob(os.path.join(users, "Temp", "Install_*.log")) + \
+        glob.glob(os.path.join(users, "AppData", "Local", "Temp", "Install_*.log"))
+    if code != expected % 256 or not logs:
+        return False
+    with open(max(logs, key=os.path.getmtime), encoding="utf-8", errors="replace") as log:
+        lines = [line for line in log.read().splitlines() if line.strip()]
+    return bool(lines) and lines[-1].endswith(f", exit code {expected}")
+
+
+def box_text(prefix, listen, caption, out):
+    """The text of the message box captioned `caption`, read from its window by
+    the listen program (kwtest_listen_window --box-text) through the file `out`."""
+    if os.path.exists(out):
+        os.remove(out)
+    prefix.start(listen, "--box-text", caption, "Z:" + out.replace("/", "\\")).wait(timeout=patience(30))
+    return open(out, encoding="utf-8").read() if os.path.exists(out) else ""
 
 
 def where_wine_runs(*args, **kwargs):

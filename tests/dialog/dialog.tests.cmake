@@ -13,7 +13,7 @@ endforeach()
 
 add_test(NAME dialog.window_edges
   COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/dialog/window_edges.py $<TARGET_FILE:KWSweepSetup>
-          ${CMAKE_BINARY_DIR}/dialog-work)
+          $<TARGET_FILE:kwtest_listen_window> ${CMAKE_BINARY_DIR}/dialog-work)
 set_tests_properties(dialog.window_edges PROPERTIES TIMEOUT 600 RESOURCE_LOCK desktop)
 
 

@@ -1,5 +1,6 @@
 -- Install events for the dialog tests: each one recorded to the file named
--- by KW_DIALOG_EVENTS; the install itself lasts KW_DIALOG_INSTALL_SECONDS.
+-- by KW_DIALOG_EVENTS; the install itself lasts KW_DIALOG_INSTALL_SECONDS, or
+-- until the file named by KW_DIALOG_HOLD exists.
 -- KW_DIALOG_BOX makes QRVSE_BeforeInstall wait on a box captioned "KWBox"
 -- ("script": Lua_MsgBox; "native": MessageBoxW without owner, through a
 -- native call). KW_DIALOG_FAILURE makes QRVSE_OnInstall fail without the
@@ -56,6 +57,11 @@ function QRVSE_OnInstall()
   local until_clock = os.clock() + seconds
   -- Lua has no sleep: wait on the processor clock, bounded by the wall clock.
   while os.clock() < until_clock and os.difftime(os.time(), start) <= seconds + 1 do end
+  local hold = os.getenv("KW_DIALOG_HOLD")
+  if hold then
+    local sleep = GLibTab.kernel32:Get("Sleep")
+    while not io.open(hold) do sleep(50) end
+  end
 end
 
 function QRVSE_BeforeComplete() record("BeforeComplete") end

@@ -6,7 +6,10 @@
    With "--box-text CAPTION FILE" it writes the text of the message box
    captioned CAPTION to FILE (UTF-8) instead, and ends; with "--box-owner
    CAPTION FILE" it writes whether that box's owner is the install dialog and
-   whether the dialog takes input ("owned 1 enabled 0"), and ends. */
+   whether the dialog takes input ("owned 1 enabled 0"), and ends. With
+   "--query-end-session FILE" it asks the install dialog whether the session
+   may end (WM_QUERYENDSESSION, as a log-off does) and writes "allowed" or
+   "refused" to FILE, and ends. */
 #include <windows.h>
 #include <shellapi.h>
 #include <stdio.h>
@@ -40,6 +43,16 @@ static BOOL CALLBACK FindBoxText(HWND child, LPARAM found) {
   return TRUE;
 }
 
+/* Writes `length` bytes to a new file at `path`: 0, or 3 when it cannot be made. */
+static int WriteAnswer(LPCWSTR path, const char* bytes, DWORD length) {
+  HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+  if (file == INVALID_HANDLE_VALUE) return 3;
+  DWORD written = 0;
+  WriteFile(file, bytes, length, &written, NULL);
+  CloseHandle(file);
+  return 0;
+}
+
 static int WriteBoxText(LPCWSTR caption, LPCWSTR path) {
   HWND box = FindWindowW(L"#32770", caption);
   HWND text = NULL;
@@ -50,12 +63,7 @@ static int WriteBoxText(LPCWSTR caption, LPCWSTR path) {
   char utf8[4096];
   GetWindowTextW(text, wide, 1024);
   const int length = WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8, sizeof utf8, NULL, NULL);
-  HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
-  if (file == INVALID_HANDLE_VALUE) return 3;
-  DWORD written = 0;
-  WriteFile(file, utf8, length > 0 ? (DWORD)length - 1 : 0, &written, NULL);
-  CloseHandle(file);
-  return 0;
+  return WriteAnswer(path, utf8, length > 0 ? (DWORD)length - 1 : 0);
 }
 
 static int WriteBoxOwner(LPCWSTR caption, LPCWSTR path) {
@@ -65,12 +73,16 @@ static int WriteBoxOwner(LPCWSTR caption, LPCWSTR path) {
   char line[64];
   const int length = snprintf(line, sizeof line, "owned %d enabled %d\n", GetWindow(box, GW_OWNER) == dialog,
                               IsWindowEnabled(dialog) ? 1 : 0);
-  HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
-  if (file == INVALID_HANDLE_VALUE) return 3;
-  DWORD written = 0;
-  WriteFile(file, line, (DWORD)length, &written, NULL);
-  CloseHandle(file);
-  return 0;
+  return WriteAnswer(path, line, (DWORD)length);
+}
+
+static int WriteEndSessionAnswer(LPCWSTR path) {
+  HWND dialog = FindWindowW(L"CDlgInstall", NULL);
+  if (!dialog) return 5;
+  DWORD_PTR answer = 0;
+  if (!SendMessageTimeoutW(dialog, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 30000, &answer)) return 6;
+  const char* text = answer ? "allowed" : "refused";
+  return WriteAnswer(path, text, (DWORD)lstrlenA(text));
 }
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE b, PWSTR c, int d) {
@@ -80,6 +92,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE b, PWSTR c, int d) {
   if (!argv || argc < 2) return 2;
   if (argc == 4 && lstrcmpW(argv[1], L"--box-text") == 0) return WriteBoxText(argv[2], argv[3]);
   if (argc == 4 && lstrcmpW(argv[1], L"--box-owner") == 0) return WriteBoxOwner(argv[2], argv[3]);
+  if (argc == 3 && lstrcmpW(argv[1], L"--query-end-session") == 0) return WriteEndSessionAnswer(argv[2]);
   g_hold = argc > 2 ? (DWORD)wcstoul(argv[2], NULL, 10) : 0;
   g_log = CreateFileW(argv[1], GENERIC_WRITE, FILE_SHARE_READ, NULL, CREATE_ALWAYS, 0, NULL);
   if (g_log == INVALID_HANDLE_VALUE) return 3;

@@ -39,6 +39,9 @@ constexpr wchar_t kEnglishSkin[] =
   <String name="SkinFailureCaption" value="NoteBox Setup"/>
   <String name="ScriptErrorFeedback" value="Please send this report to Acme Tools."/>
   <String name="ScriptErrorCaption" value="NoteBox Setup: script error"/>
+  <String name="DamagedPackage" value="This package is damaged."/>
+  <String name="DamagedPackageCaption" value="Damaged"/>
+  <String name="ShutdownBlocked" value="NoteBox is being installed."/>
   <String name="MenuUndo" value="&amp;Undo"/>
   <String name="MenuRedo" value="&amp;Redo"/>
   <String name="MenuCut" value="Cu&amp;t"/>
@@ -89,6 +92,9 @@ TEST_F(SkinTexts, AnEnglishSkinGivesEnglishTextsInEveryPlace) {
       {TextId::kSkinFailure, L"Cannot load skin file: "},
       {TextId::kSkinFailureCaption, L"NoteBox Setup"},
       {TextId::kScriptErrorCaption, L"NoteBox Setup: script error"},
+      {TextId::kDamagedPackage, L"This package is damaged."},
+      {TextId::kDamagedPackageCaption, L"Damaged"},
+      {TextId::kShutdownBlocked, L"NoteBox is being installed."},
   };
   for (const auto& row : rows) EXPECT_EQ(SkinText(row.id), row.expected) << static_cast<int>(row.id);
   EXPECT_EQ(ProgressText(75), L"Installing... 75%");
@@ -107,6 +113,9 @@ TEST_F(SkinTexts, ASkinWithoutStringsKeepsTodaysTexts) {
   EXPECT_EQ(SkinText(TextId::kConfirmClose), L"您确定要退出安装程序？");
   EXPECT_EQ(SkinText(TextId::kSkinFailureCaption), L"Duilib");
   EXPECT_EQ(SkinText(TextId::kScriptErrorCaption), L":-( 杯具，脚本执行时发生错误");
+  EXPECT_EQ(SkinText(TextId::kDamagedPackage), L"安装包已损坏，请重新下载安装包后再安装！");
+  EXPECT_EQ(SkinText(TextId::kDamagedPackageCaption), L"错误");
+  EXPECT_EQ(SkinText(TextId::kShutdownBlocked), L"正在安装，请等待安装完成。");
   EXPECT_EQ(EditMenuItems(false, false, false, false)[0].text, L"撤销(&U)");
   EXPECT_TRUE(EndsWith(ScriptErrorReport(), L"(a nil value)\n请向我们反馈以上错误信息，以便我们改善产品质量！"));
 }

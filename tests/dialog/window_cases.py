@@ -10,7 +10,9 @@ the shipped configuration and skin and install events that record themselves
 - with an application id other than 163 the install view keeps its
   background, with 163 it changes;
 - closing from the completion view skips QRVSE_AfterComplete, the start
-  button runs it.
+  button runs it;
+- a log-off or restart is refused while the worker runs, allowed after it;
+- a confirmed close before installing ends with 1602 (cancelled).
 
 window_cases.py SETUP_EXE LISTEN_EXE WORK_DIR"""
 import os
@@ -19,7 +21,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from desktop import (Prefix, Shot, Window, clipboard, differing_fraction, find_window, geometry,  # noqa
+from desktop import (Prefix, Shot, Window, box_text, clipboard, ended_with, differing_fraction, find_window, geometry,  # noqa
                      patience, take_clipboard, wait_or_kill, where_wine_runs, window_gone, xdo)
 from window_install import INSTALL_BUTTON, PATH_FIELD, TITLE, check, verdict  # noqa
 
@@ -117,7 +119,7 @@ def pick_folders(prefix, setup, work):
         check(shown == expected, f"picking {picked} puts {shown!r} in the field (expected {expected!r})")
 
     code = run.close_confirmed()
-    check(code == 0, f"the confirmed close ends with 0 ({code})")
+    check(ended_with(prefix, code, 1602), f"the confirmed close ends with 1602, cancelled ({code})")
 
 
 def too_little_space(prefix, setup, listen, work):
@@ -150,9 +152,7 @@ def too_little_space(prefix, setup, listen, work):
             time.sleep(0.5)
             Shot(os.path.join(work, "artefacts", "free-space-box.png"))
             # The box's own text, read from its window.
-            out = os.path.join(work, "box-text.txt")
-            prefix.start(listen, "--box-text", "提示", "Z:" + out.replace("/", "\\")).wait(timeout=patience(30))
-            text = open(out, encoding="utf-8").read() if os.path.exists(out) else ""
+            text = box_text(prefix, listen, "提示", os.path.join(work, "box-text.txt"))
             check("需要105.99MB的空间" in text, f"the box asks for 105.99 MB ({text!r})")
             xdo("key", "--window", box, "Return")
             time.sleep(0.5)
@@ -161,9 +161,51 @@ def too_little_space(prefix, setup, listen, work):
         check(not left, "the folder test left no folder behind")
         check(run.events() == ["BeforeInit"], f"nothing was installed ({run.events()})")
         code = run.close_confirmed()
-        check(code == 0, f"the confirmed close ends with 0 ({code})")
+        check(ended_with(prefix, code, 1602), f"the confirmed close ends with 1602, cancelled ({code})")
     finally:
         where_wine_runs("umount", volume)
+
+
+def query_end_session(prefix, listen, work):
+    """What the dialog answers a log-off (WM_QUERYENDSESSION)."""
+    out = os.path.join(work, "end-session.txt")
+    if os.path.exists(out):
+        os.remove(out)
+    prefix.start(listen, "--query-end-session", "Z:" + out.replace("/", "\\")).wait(timeout=patience(60))
+    return open(out).read() if os.path.exists(out) else ""
+
+
+def end_session_while_installing(prefix, setup, listen, work):
+    """The worker is held in QRVSE_OnInstall until a file exists: meanwhile a
+    log-off is refused; once the worker is done it is allowed."""
+    hold = os.path.join(work, "hold-end-session")
+    if os.path.exists(hold):
+        os.remove(hold)
+    run = Installer(prefix, setup, work, "endsession", KW_DIALOG_HOLD="Z:" + hold.replace("/", "\\"))
+    check(run.id is not None, "endsession: the dialog shows")
+    if not run.id:
+        return
+    run.type_path("C:\\KWCases\\endsession")
+    run.window.click(*INSTALL_BUTTON)
+    end = time.time() + patience(30)
+    while time.time() < end and "OnInstall" not in run.events():
+        time.sleep(0.1)
+    check("OnInstall" in run.events(), f"endsession: the worker runs ({run.events()})")
+    answer = query_end_session(prefix, listen, work)
+    check(answer == "refused", f"endsession: a log-off while the worker runs is refused ({answer!r})")
+    open(hold, "w").close()
+    # The worker ends, its end message reaches the window: from then on a
+    # log-off may go ahead.
+    end = time.time() + patience(30)
+    while time.time() < end and answer != "allowed":
+        time.sleep(0.2)
+        answer = query_end_session(prefix, listen, work)
+    check(answer == "allowed", f"endsession: after the install a log-off is allowed ({answer!r})")
+    check(run.events()[-1:] == ["BeforeComplete"], f"endsession: the worker finished first ({run.events()})")
+    time.sleep(3.5)  # the completion view
+    run.window.click(*CLOSE_BUTTON)
+    code = run.end()
+    check(code == 0, f"endsession: the installed run ends with 0 ({code})")
 
 
 def progress_filled(run, shot):
@@ -255,6 +297,7 @@ def main():
         pick_folders(prefix, setup, work)
         too_little_space(prefix, setup, listen, work)
         texts = install_runs(prefix, setup, listen, work)
+        end_session_while_installing(prefix, setup, listen, work)
         if "fast" in texts and "slow" in texts:
             differ = differing_fraction(texts["fast"], texts["slow"])
             check(differ < 0.01, f"a worker done before the first tick ends with the text of a normal end ({differ:.3f})")

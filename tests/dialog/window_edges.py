@@ -3,24 +3,56 @@
 folder gets the invalid-folder box; the close button before the install asks
 and Cancel keeps the window; a second installer brings this window to the
 front and ends; Alt+F4 while the worker runs is refused and the install goes
-on; the close button on the completion view ends the installer with 0.
+on; the close button on the completion view ends the installer with 0; a
+damaged package shows its box, changes nothing and ends with 1620.
 
-window_edges.py SETUP_EXE WORK_DIR"""
+window_edges.py SETUP_EXE LISTEN_EXE WORK_DIR"""
 import os
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from desktop import Prefix, Shot, Window, differing_fraction, find_window, is_mapped, patience, wait_or_kill, window_gone, xdo  # noqa
+from desktop import Prefix, Shot, Window, box_text, differing_fraction, ended_with, find_window, is_mapped, patience, wait_or_kill, window_gone, xdo  # noqa
 from window_install import INSTALL_BUTTON, PATH_FIELD, TITLE, check, failures  # noqa
 
 CLOSE_BUTTON = (571, 22)
+DAMAGED_TEXT = "安装包已损坏，请重新下载安装包后再安装！"
+# The payload as stored: a 7z archive whose first two bytes are exchanged.
+STORED_SIGNATURE = b"\x7a\x37\xbc\xaf\x27\x1c"
+
+
+def damaged_package(prefix, setup_exe, listen_exe, work):
+    """One flipped byte in the payload: the box says the package is damaged,
+    OK ends the installer with 1620, and nothing was installed."""
+    data = bytearray(open(setup_exe, "rb").read())
+    payload = data.find(STORED_SIGNATURE)
+    check(payload > 0, "the installer carries its payload")
+    data[payload + 4096] ^= 0x20
+    damaged = os.path.join(work, "KWSweepSetup-damaged.exe")
+    with open(damaged, "wb") as f:
+        f.write(data)
+    run = prefix.start(damaged)
+    box = find_window("错误", 30)
+    check(box is not None, "a damaged package shows the box captioned 错误")
+    if box:
+        time.sleep(0.5)
+        Shot(os.path.join(work, "artefacts", "damaged-package-box.png"))
+        text = box_text(prefix, listen_exe, "错误", os.path.join(work, "damaged-box-text.txt"))
+        check(text == DAMAGED_TEXT, f"the box says the package is damaged ({text!r})")
+        xdo("key", "--window", box, "Return")
+    code = wait_or_kill(run, 30)
+    check(ended_with(prefix, code, 1620), f"the damaged package ends with 1620 ({code})")
+    check(not os.path.exists(prefix.c_drive(r"C:\Program Files (x86)\KWSweep")), "no install folder was made")
+    key = prefix.wine("reg", "query", r"HKLM\SOFTWARE\KWSweep", "/reg:32", check=False).returncode
+    check(key != 0, "no registry key was written")
 
 
 def main():
-    setup_exe, work = sys.argv[1], sys.argv[2]
+    setup_exe, listen_exe, work = sys.argv[1], sys.argv[2], sys.argv[3]
     prefix = Prefix(os.path.join(work, "prefix-edges"))
     try:
+        damaged_package(prefix, setup_exe, listen_exe, work)
+
         # Alt+F4 reaches the dialog: before an install it closes it.
         first = prefix.start(setup_exe)
         wid = find_window(TITLE)
@@ -28,7 +60,7 @@ def main():
             time.sleep(1.5)
             xdo("key", "--window", wid, "alt+F4")
         first_code = wait_or_kill(first, 30)
-        check(first_code == 0, f"Alt+F4 in the initial view closes the dialog ({first_code})")
+        check(ended_with(prefix, first_code, 1602), f"Alt+F4 in the initial view closes the dialog: cancelled, 1602 ({first_code})")
 
         setup = prefix.start(setup_exe)
         wid = find_window(TITLE)
@@ -63,7 +95,7 @@ def main():
         # window; the second installer must end and this window stay shown.)
         second = prefix.start(setup_exe)
         second_code = wait_or_kill(second, 60)
-        check(second_code == 0, f"the second installer ends with 0 ({second_code})")
+        check(ended_with(prefix, second_code, 1618), f"the second installer ends with 1618 ({second_code})")
         time.sleep(0.5)
         check(is_mapped(wid), "the first dialog is shown again")
         check(len(xdo("search", "--onlyvisible", "--name", TITLE).split()) == 1, "one dialog only")
@@ -96,7 +128,7 @@ def main():
 
 
 if __name__ == "__main__":
-    os.makedirs(os.path.join(sys.argv[2], "artefacts"), exist_ok=True)
+    os.makedirs(os.path.join(sys.argv[3], "artefacts"), exist_ok=True)
     main()
     print("FAILED:" if failures else "PASSED", *failures, sep="\n  ")
     sys.exit(1 if failures else 0)

@@ -141,6 +141,11 @@ TEST(PackedInstaller, ResourcesAreThePackersInputsAndReplaceTheEngines) {
   EXPECT_EQ(payload.substr(0, 2), "z7");
   EXPECT_EQ(Swapped(payload), ReadBytes(Data() + L"\\demo.7z"));
   EXPECT_EQ(packed.LanguageCount(L"_7Z", L"APP.7Z"), 1);
+  // Beside it the SHA-256 of the standard archive, which the installer checks.
+  const std::string digest = ReadBytes(Data() + L"\\demo.7z.sha256");
+  ASSERT_EQ(digest.size(), 32u);
+  EXPECT_EQ(packed.Resource(L"_7ZSHA256", L"APP.7Z"), digest);
+  EXPECT_EQ(packed.LanguageCount(L"_7ZSHA256", L"APP.7Z"), 1);
 
   // The skin archive holds every skin file, byte-exact, as the UI reads it.
   const std::string zip = packed.Resource(L"ZIP", MAKEINTRESOURCEW(249));

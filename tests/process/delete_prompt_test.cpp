@@ -57,9 +57,13 @@ std::wstring AsTraced(const std::wstring& text) {
   return wide;
 }
 
+// The window run asks a person (this build has no skin, so after the
+// question the window run fails: 1603); the silent run shows no box and takes
+// its default answer, Abort, which fails the installation.
 TEST(DeletePrompt, RealBoxAbortEndsRetryRepeatsIgnoreGoesOn) {
   struct Case {
     const char* name;
+    const wchar_t* arguments;
     std::vector<int> answers;
     bool releaseBeforeLast;
     const wchar_t* events;
@@ -67,9 +71,10 @@ TEST(DeletePrompt, RealBoxAbortEndsRetryRepeatsIgnoreGoesOn) {
     bool fileLeft;
   };
   const Case cases[] = {
-      {"abort", {IDABORT}, false, L"OnInstall\r\n", false, true},
-      {"retry then ignore", {IDRETRY, IDIGNORE}, false, L"OnInstall\r\nresult true\r\nAfterComplete\r\n", true, true},
-      {"retry after the file is free", {IDRETRY}, true, L"OnInstall\r\nresult true\r\nAfterComplete\r\n", false, false},
+      {"abort", L"", {IDABORT}, false, L"BeforeInit\r\n", false, true},
+      {"retry then ignore", L"", {IDRETRY, IDIGNORE}, false, L"BeforeInit\r\nresult true\r\n", true, true},
+      {"retry after the file is free", L"", {IDRETRY}, true, L"BeforeInit\r\nresult true\r\n", false, false},
+      {"silent: the default answer, no box", L"/InstallSlience true", {}, false, L"BeforeInit\r\n", false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -83,7 +88,7 @@ TEST(DeletePrompt, RealBoxAbortEndsRetryRepeatsIgnoreGoesOn) {
     BoxAnswers boxes{c.answers, c.releaseBeforeLast ? &held : nullptr};
 
     ChildOptions options;
-    options.commandLine = Quote(ExeFolder() + L"\\kwtest_delete_prompt.exe") + L" /InstallSlience true";
+    options.commandLine = Quote(ExeFolder() + L"\\kwtest_delete_prompt.exe") + L" " + c.arguments;
     options.environment = {{L"KW_TEST_EVENTS", events}, {L"KW_TEST_FOLDER", folder}, {L"TEMP", folder}, {L"TMP", folder}};
     options.timeoutMs = 30000;
     options.whileRunning = [&](DWORD pid) { boxes.Tick(pid); };
@@ -91,7 +96,7 @@ TEST(DeletePrompt, RealBoxAbortEndsRetryRepeatsIgnoreGoesOn) {
     held.Release();
 
     EXPECT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(run.exitCode, 1603u);
     ASSERT_EQ(boxes.captions.size(), c.answers.size());
     for (std::size_t i = 0; i < boxes.captions.size(); ++i) {
       EXPECT_EQ(boxes.captions[i], L"提示");
@@ -103,6 +108,10 @@ TEST(DeletePrompt, RealBoxAbortEndsRetryRepeatsIgnoreGoesOn) {
     EXPECT_EQ(run.HasTrace(AsTraced(L"tq Delete " + busy + L" failed!\r\n")), c.failureTraced);
     EXPECT_EQ(run.HasTrace(L"tq SHFileOperation error code : 0x20\r\n"), c.failureTraced);
     EXPECT_EQ(FileExists(busy), c.fileLeft);
+    EXPECT_EQ(LoggedOutcome(folder), L"outcome: failed, exit code 1603");
+    const bool logged = ReadTextFile(DailyLog(folder)).find(L"box not shown (silent run), answered 3: 提示: 无法删除") !=
+                        std::wstring::npos;
+    EXPECT_EQ(logged, c.answers.empty()) << "a silent run logs the box it does not show";
   }
 }
 

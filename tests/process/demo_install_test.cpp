@@ -10,12 +10,15 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
+#include "core/encoding.h"
+#include "core/handles.h"
 #include "temp_folder.h"
 #include "held_file.h"
 
@@ -271,6 +274,11 @@ class DemoInstall : public testing::Test {
     const std::wstring exe = work_.Path(exeName);
     DeleteFileW(exe.c_str());
     EXPECT_TRUE(CopyFileW((ExeFolder() + L"\\" + source).c_str(), exe.c_str(), FALSE));
+    return Run(exe, arguments);
+  }
+
+  // Runs the installer at `exe` with `arguments` and a listen window.
+  SetupRun Run(const std::wstring& exe, const std::wstring& arguments) {
     HWND window = CreateTestWindow(L"KWTestDemoListener", L"listener", WS_OVERLAPPED, ListenProc);
     const std::wstring handle = std::to_wstring(reinterpret_cast<std::uintptr_t>(window));
     g_finishedMessages = 0;
@@ -288,6 +296,21 @@ class DemoInstall : public testing::Test {
   }
 
   std::vector<std::wstring> Calls() const { return StandinCalls(standinLog_); }
+
+  // The installed product, running from the install folder.
+  static kw::UniqueHandle StartInstalledProduct() {
+    const std::wstring folder = DefaultFolder();
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION product{};
+    std::wstring commandLine = Quote(folder + L"\\KWSweep.exe") + L" /menu";
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
+                        &product))
+      return {};
+    CloseHandle(product.hThread);
+    WaitForInputIdle(product.hProcess, 10000);
+    return kw::UniqueHandle(product.hProcess);
+  }
 
   // The installers under test are copied here and run from here.
   const TempFolder work_{L"demo_install"};
@@ -316,6 +339,7 @@ TEST_F(DemoInstall, FirstSilentInstallInstallsTheWholeProduct) {
   ASSERT_TRUE(setup.run.started);
   EXPECT_FALSE(setup.run.timedOut);
   EXPECT_EQ(setup.run.exitCode, 0u);
+  EXPECT_EQ(LoggedOutcome(), L"outcome: installed, exit code 0");
   EXPECT_EQ(setup.finishedMessages, 1);
   EXPECT_FALSE(setup.sawVisibleWindow);
 
@@ -416,14 +440,8 @@ TEST_F(DemoInstall, SecondInstallEndsTheRunningProductAndReportsACoverInstall) {
   ASSERT_EQ(Install(L"/InstallSlience true").run.exitCode, 0u);
   const std::wstring folder = DefaultFolder();
   // The product runs from the install folder.
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION product{};
-  std::wstring commandLine = Quote(folder + L"\\KWSweep.exe") + L" /menu";
-  ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
-                             &startup, &product));
-  CloseHandle(product.hThread);
-  WaitForInputIdle(product.hProcess, 10000);
+  const kw::UniqueHandle product = StartInstalledProduct();
+  ASSERT_TRUE(product.Valid());
   // A changed data file comes back as shipped.
   ASSERT_TRUE(WriteBytes(folder + L"\\readme.txt", "changed"));
   DeleteFileW(standinLog_.c_str());
@@ -431,8 +449,7 @@ TEST_F(DemoInstall, SecondInstallEndsTheRunningProductAndReportsACoverInstall) {
   const SetupRun second = Install(L"/InstallSlience true");
   EXPECT_EQ(second.run.exitCode, 0u);
   EXPECT_EQ(second.finishedMessages, 1);
-  EXPECT_EQ(WaitForSingleObject(product.hProcess, 0), WAIT_OBJECT_0) << "the running product was ended";
-  CloseHandle(product.hProcess);
+  EXPECT_EQ(WaitForSingleObject(product.Get(), 0), WAIT_OBJECT_0) << "the running product was ended";
   EXPECT_TRUE(ReadBytes(folder + L"\\readme.txt") == ReadBytes(PayloadFolder() + L"\\readme.txt"));
   const auto calls = Calls();
   EXPECT_EQ(Count(calls, L"stat_install 3"), 1);
@@ -448,7 +465,7 @@ TEST_F(DemoInstall, RefusedCoverWithTheSameUnionIdEndsAtOnce) {
   const std::wstring marker = DefaultFolder() + L"\\readme.txt";
   ASSERT_TRUE(WriteBytes(marker, "kept"));
   const SetupRun refused = Install(L"/InstallSlience true", L"kwtest_demo_variant.exe", L"kwtest_demo_variant.exe");
-  EXPECT_EQ(refused.run.exitCode, 0u);
+  EXPECT_EQ(refused.run.exitCode, 1603u) << "this package's installation was not made";
   EXPECT_EQ(refused.finishedMessages, 0);
   EXPECT_EQ(ReadBytes(marker), "kept");
   EXPECT_TRUE(Calls().empty());
@@ -574,11 +591,12 @@ TEST_F(DemoInstall, AFileThatCannotBeReplacedIsMovedAsideAndTheExtractionComplet
   CloseHandle(inUse);
 }
 
-TEST_F(DemoInstall, AnExtractionFailureShowsTheMessageAndEndsWithZero) {
+TEST_F(DemoInstall, AnExtractionFailureEndsWith1603AndLogsTheMessage) {
   ASSERT_EQ(Install(L"/InstallSlience true").run.exitCode, 0u);
   // Held without sharing: neither replaced nor moved aside.
   HeldFile held(DefaultFolder() + L"\\readme.txt");
   ASSERT_TRUE(held.Held());
+  DeleteFileW(DailyLog().c_str());
   MessageBoxSeen box;
   const std::wstring exe = work_.Path(L"KWSweepSetup.exe");
   ChildOptions options;
@@ -588,14 +606,19 @@ TEST_F(DemoInstall, AnExtractionFailureShowsTheMessageAndEndsWithZero) {
   DeleteFileW(standinLog_.c_str());
   const ChildRun run = RunChild(options);
   EXPECT_FALSE(run.timedOut);
-  EXPECT_EQ(run.exitCode, 0u);
-  EXPECT_EQ(box.boxes, 1);
-  EXPECT_EQ(box.caption, std::wstring(kProduct) + L" - 安装");
-  EXPECT_EQ(box.text, L"释放文件时出现错误，安装程序将终止！");
+  EXPECT_EQ(run.exitCode, 1603u);
+  // A silent run shows no box: the box's text goes to the log.
+  EXPECT_EQ(box.boxes, 0);
+  const std::wstring log = ReadTextFile(DailyLog());
+  EXPECT_NE(log.find(L"box not shown (silent run), answered 1: " + std::wstring(kProduct) +
+                     L" - 安装: 释放文件时出现错误，安装程序将终止！"),
+            std::wstring::npos);
+  EXPECT_EQ(LoggedOutcome(), L"outcome: failed, exit code 1603");
   EXPECT_TRUE(Calls().empty()) << "nothing reported";
 }
 
 TEST_F(DemoInstall, AMissingStatisticsEntryPointFailsItsAssertAfterTheInstallation) {
+  DeleteFileW(DailyLog().c_str());
   // kwtest_demo_no_close: the demo payload with a statistics library that
   // lacks "stat_close".
   MessageBoxSeen box;
@@ -607,11 +630,13 @@ TEST_F(DemoInstall, AMissingStatisticsEntryPointFailsItsAssertAfterTheInstallati
   options.whileRunning = [&box](DWORD pid) { box.Answer(pid); };
   const ChildRun run = RunChild(options);
   EXPECT_FALSE(run.timedOut);
-  EXPECT_EQ(run.exitCode, 0u);
-  EXPECT_EQ(box.boxes, 1);
-  EXPECT_EQ(box.caption, L":-( 杯具，脚本执行时发生错误");
-  EXPECT_NE(box.text.find(L"GetProcAddress \"stat_close\" failed, errcode : 127"), std::wstring::npos)
-      << testing::PrintToString(box.text);
+  EXPECT_EQ(run.exitCode, 1603u);
+  // A silent run shows no box: the error report goes to the log.
+  EXPECT_EQ(box.boxes, 0);
+  const std::wstring log = ReadTextFile(DailyLog());
+  EXPECT_NE(log.find(L":-( 杯具，脚本执行时发生错误: GetProcAddress \"stat_close\" failed, errcode : 127"),
+            std::wstring::npos);
+  EXPECT_EQ(LoggedOutcome(), L"outcome: failed, exit code 1603");
   // The installation itself was already complete, and nothing was reported.
   EXPECT_TRUE(FileExists(DefaultFolder() + L"\\KWSweep.exe"));
   EXPECT_TRUE(FileExists(DefaultFolder() + L"\\Uninst.dar0"));
@@ -794,6 +819,128 @@ TEST_F(DemoInstall, ACoverInstallWithAnotherUnionIdKeepsTheRecordedOne) {
   EXPECT_TRUE(cover.run.HasTrace(L"tq cover install!!!"));
   EXPECT_EQ(Count(Calls(), L"stat_install 3"), 1);
   EXPECT_EQ(Count(Calls(), L"stat_unionid " + std::to_wstring(kShippedUnionId)), 1);
+}
+
+// Where the payload lies in a packed installer's file: the section kwpack
+// appends for it.
+struct FileRange {
+  std::size_t offset = 0, size = 0;
+};
+FileRange PayloadSection(const std::string& image) {
+  FileRange range;
+  IMAGE_DOS_HEADER dos{};
+  if (image.size() < sizeof dos) return range;
+  std::memcpy(&dos, image.data(), sizeof dos);
+  IMAGE_NT_HEADERS32 nt{};
+  const std::size_t ntAt = static_cast<std::size_t>(dos.e_lfanew);
+  if (ntAt + sizeof nt > image.size()) return range;
+  std::memcpy(&nt, image.data() + ntAt, sizeof nt);
+  const std::size_t tableAt = ntAt + 4 + sizeof(IMAGE_FILE_HEADER) + nt.FileHeader.SizeOfOptionalHeader;
+  for (unsigned i = 0; i < nt.FileHeader.NumberOfSections; ++i) {
+    IMAGE_SECTION_HEADER section{};
+    if (tableAt + (i + 1) * sizeof section > image.size()) break;
+    std::memcpy(&section, image.data() + tableAt + i * sizeof section, sizeof section);
+    if (std::memcmp(section.Name, ".payload", 8) == 0) return {section.PointerToRawData, section.Misc.VirtualSize};
+  }
+  return range;
+}
+
+// The machine as a damaged package must leave it: the install folder's files
+// and bytes, the product's registry values.
+std::string RegistryDump(HKEY root, const std::wstring& key) {
+  std::string dump;
+  HKEY handle;
+  if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &handle) != ERROR_SUCCESS) return "<none>";
+  for (DWORD i = 0;; ++i) {
+    wchar_t name[256];
+    DWORD nameLength = 256, type = 0, size = 4096;
+    std::string data(size, '\0');
+    if (RegEnumValueW(handle, i, name, &nameLength, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) !=
+        ERROR_SUCCESS)
+      break;
+    data.resize(size);
+    dump += kw::WideToUtf8(name) + "=" + std::to_string(type) + ":" + data + "\n";
+  }
+  RegCloseKey(handle);
+  return dump;
+}
+
+std::string MachineState() {
+  std::string state;
+  std::vector<std::wstring> files;
+  ListFiles(DefaultFolder(), L"", files);
+  for (const std::wstring& file : files) state += kw::WideToUtf8(file) + ":" + ReadBytes(DefaultFolder() + L"\\" + file) + "\n";
+  state += RegistryDump(HKEY_LOCAL_MACHINE, kRegKey) + RegistryDump(HKEY_LOCAL_MACHINE, kUninstKey) +
+           RegistryDump(HKEY_CURRENT_USER, kRegKey) + RegistryDump(HKEY_CURRENT_USER, kRunKey);
+  return state;
+}
+
+// Authenticode appends a certificate table after the image; the recorded
+// digest lies inside it and still matches (the build signs a copy).
+TEST_F(DemoInstall, ASignedPackageStillInstalls) {
+  const std::wstring signedSetup = ExeFolder() + L"\\KWSweepSetupSigned.exe";
+  if (!FileExists(signedSetup)) GTEST_SKIP() << "no osslsigncode in this build";
+  const std::string image = ReadBytes(signedSetup);
+  ASSERT_GT(image.size(), ReadBytes(ExeFolder() + L"\\KWSweepSetupPacked.exe").size());
+  const SetupRun setup = Install(L"/InstallSlience true", L"KWSweepSetup.exe", L"KWSweepSetupSigned.exe");
+  EXPECT_EQ(setup.run.exitCode, 0u);
+  EXPECT_TRUE(FileExists(DefaultFolder() + L"\\KWSweep.exe"));
+  EXPECT_EQ(LoggedOutcome(), L"outcome: installed, exit code 0");
+}
+
+// A packed installer whose payload lost a byte or its end: refused before
+// anything changes, with no window, and exit code 1620, over an installed
+// and running product.
+TEST_F(DemoInstall, ADamagedPackageChangesNothingAndEndsWith1620) {
+  const wchar_t* packed = L"KWSweepSetupPacked.exe";
+  ASSERT_EQ(Install(L"/InstallSlience true", L"KWSweepSetup.exe", packed).run.exitCode, 0u);
+  const kw::UniqueHandle product = StartInstalledProduct();
+  ASSERT_TRUE(product.Valid());
+  const std::string before = MachineState();
+
+  const std::string image = ReadBytes(ExeFolder() + L"\\" + packed);
+  const FileRange payload = PayloadSection(image);
+  ASSERT_GT(payload.size, 1000u);
+  struct Damage {
+    std::string what;
+    std::string bytes;
+  };
+  std::vector<Damage> damages;
+  // One flipped byte at 20 places spread over the payload: its signature, its
+  // start header, the packed streams, the header at its end.
+  for (int i = 0; i < 20; ++i) {
+    const std::size_t at = i == 19 ? payload.size - 1 : i < 2 ? i : payload.size / 19 * i + 7 * i;
+    Damage damage{"flipped byte at payload offset " + std::to_string(at), image};
+    damage.bytes[payload.offset + at] ^= 0x20;
+    damages.push_back(damage);
+  }
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.what);
+    const std::wstring exe = work_.Path(L"KWSweepSetup.exe");
+    ASSERT_TRUE(WriteBytes(exe, damage.bytes));
+    DeleteFileW(DailyLog().c_str());
+    const SetupRun run = Run(exe, L"/InstallSlience true");
+    EXPECT_FALSE(run.run.timedOut);
+    EXPECT_EQ(run.run.exitCode, 1620u);
+    EXPECT_FALSE(run.sawVisibleWindow);
+    EXPECT_EQ(run.finishedMessages, 0);
+    EXPECT_EQ(LoggedOutcome(), L"outcome: damaged package, exit code 1620");
+    EXPECT_TRUE(MachineState() == before) << "the install folder or the registry changed";
+    EXPECT_EQ(WaitForSingleObject(product.Get(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the product still runs";
+  }
+
+  // A download cut short inside the payload: the payload's section then ends
+  // past the file's end, and the system refuses to start the program at all
+  // (ERROR_BAD_EXE_FORMAT): nothing of ours runs, nothing changes.
+  // Under Wine a program copied later to where the cut one lay failed to
+  // load (0xC000007B): it has a name of its own, and this case comes last.
+  const std::wstring cut = work_.Path(L"KWSweepSetup-cut.exe");
+  ASSERT_TRUE(WriteBytes(cut, image.substr(0, payload.offset + payload.size / 2)));
+  const SetupRun truncated = Run(cut, L"/InstallSlience true");
+  EXPECT_FALSE(truncated.run.started);
+  EXPECT_TRUE(MachineState() == before) << "the install folder or the registry changed";
+  EXPECT_EQ(WaitForSingleObject(product.Get(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the product still runs";
+  TerminateProcess(product.Get(), 0);
 }
 
 }  // namespace

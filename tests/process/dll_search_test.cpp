@@ -98,7 +98,8 @@ TEST_F(PlantedDlls, AreFoundByANaiveProgramButNeverByTheInstaller) {
   for (const wchar_t* arguments : {L"/InstallSlience true", L""}) {  // silent run, window run
     SCOPED_TRACE(testing::PrintToString(std::wstring(arguments)));
     const ChildRun run = Run(L"setup.exe", arguments);
-    EXPECT_EQ(run.exitCode, 0u);
+    // The window run is closed before installing: cancelled.
+    EXPECT_EQ(run.exitCode, arguments[0] ? 0u : 1602u);
     EXPECT_TRUE(FileExists(folder + L"\\events.txt")) << "the installer ran its scripts";
     EXPECT_EQ(Markers(), std::vector<std::wstring>{});
   }

@@ -1,4 +1,5 @@
-// A run-time script error: the report in a message box, then exit code 0.
+// A run-time script error: the report in a message box (in a silent run: in
+// the daily log, with no box), then exit code 1603.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -55,40 +56,64 @@ int CountLinesStartingWith(const std::wstring& text, const std::wstring& prefix)
 
 struct ErrorCase {
   const wchar_t* exe;
+  const wchar_t* arguments;
   const wchar_t* failure;    // the variable naming the event that fails
+  const wchar_t* failIn;     // that event
   const wchar_t* firstLine;  // the error with its position prefix
   int outerLevels;           // at least this many "--  | " lines
   bool raised;               // by error(): its C level stands innermost
+  const wchar_t* events;     // the process ended inside the failing event
 };
 
-TEST(ScriptError, ShowsTheReportAndEndsWithExitCodeZero) {
+TEST(ScriptError, ShowsTheReportAndEndsWith1603) {
+  const wchar_t* silent = L"/InstallSlience true";
+  const wchar_t* throughOnInstall = L"BeforeInit\r\nBeforeInstall C:\\KWTest\\App true\r\nOnInstall\r\n";
   const ErrorCase cases[] = {
       // Text chunk: positions under the resource's name.
-      {L"kwtest_events_text.exe", L"KW_TEST_FAIL_IN", L"[string \"INSTSCRIPT.LUAC\"]:10: failed in OnInstall", 4, true},
+      {L"kwtest_events_text.exe", silent, L"KW_TEST_FAIL_IN", L"OnInstall",
+       L"[string \"INSTSCRIPT.LUAC\"]:10: failed in OnInstall", 4, true, throughOnInstall},
       // Compiled chunk, as shipped: the script's file name and line.
-      {L"kwtest_events.exe", L"KW_TEST_FAIL_IN", L"test_install.lua:10: failed in OnInstall", 4, true},
-      {L"kwtest_events.exe", L"KW_TEST_MISSPELT_IN",
-       L"test_install.lua:18: attempt to call global 'Lua_CreateShortcutt' (a nil value)", 1, false},
+      {L"kwtest_events.exe", silent, L"KW_TEST_FAIL_IN", L"OnInstall", L"test_install.lua:10: failed in OnInstall", 4,
+       true, throughOnInstall},
+      {L"kwtest_events.exe", silent, L"KW_TEST_MISSPELT_IN", L"OnInstall",
+       L"test_install.lua:18: attempt to call global 'Lua_CreateShortcutt' (a nil value)", 1, false, throughOnInstall},
+      // A window run: the first event runs before the window.
+      {L"kwtest_events.exe", L"", L"KW_TEST_FAIL_IN", L"BeforeInit", L"test_install.lua:10: failed in BeforeInit", 4,
+       true, L"BeforeInit\r\n"},
   };
   for (const ErrorCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << testing::PrintToString(std::wstring(c.exe) + L" " + c.failure));
+    SCOPED_TRACE(testing::Message() << testing::PrintToString(std::wstring(c.exe) + L" " + c.arguments + L" " +
+                                                              c.failure + L"=" + c.failIn));
     const TempFolder temp(L"error");
     const std::wstring& folder = temp.Get();
     const std::wstring events = folder + L"\\events.txt";
     SeenBox seen;
     ChildOptions options;
-    options.commandLine = Quote(ExeFolder() + L"\\" + c.exe) + L" /InstallSlience true";
+    options.commandLine = Quote(ExeFolder() + L"\\" + c.exe) + L" " + c.arguments;
     options.environment = {
-        {L"KW_TEST_EVENTS", events}, {c.failure, L"OnInstall"}, {L"TEMP", folder}, {L"TMP", folder}};
+        {L"KW_TEST_EVENTS", events}, {c.failure, c.failIn}, {L"TEMP", folder}, {L"TMP", folder}};
     options.whileRunning = [&](DWORD pid) { AnswerMessageBox(pid, seen); };
     const ChildRun run = RunChild(options);
 
     EXPECT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitCode, 0u);
-    EXPECT_EQ(seen.boxes, 1);
-    EXPECT_EQ(seen.caption, kCaption);
-    EXPECT_EQ(seen.style & WS_CAPTION, WS_CAPTION);
-    const std::wstring& text = seen.text;
+    EXPECT_EQ(run.exitCode, 1603u);
+    EXPECT_EQ(LoggedOutcome(folder), L"outcome: failed, exit code 1603");
+    std::wstring text = seen.text;
+    if (c.arguments == silent) {
+      EXPECT_EQ(seen.boxes, 0) << "a silent run shows no box";
+      // The report in the log, after the box's caption.
+      const std::wstring log = ReadTextFile(DailyLog(folder));
+      const std::wstring logged = std::wstring(L"box not shown (silent run), answered 1: ") + kCaption + L": ";
+      const std::size_t at = log.find(logged);
+      ASSERT_NE(at, std::wstring::npos) << testing::PrintToString(log);
+      const std::size_t end = log.find(kRequest, at);
+      ASSERT_NE(end, std::wstring::npos);
+      text = log.substr(at + logged.size(), end + wcslen(kRequest) - at - logged.size());
+    } else {
+      EXPECT_EQ(seen.boxes, 1);
+      EXPECT_EQ(seen.caption, kCaption);
+      EXPECT_EQ(seen.style & WS_CAPTION, WS_CAPTION);
+    }
     EXPECT_EQ(text.substr(0, text.find(L'\n')), c.firstLine) << testing::PrintToString(text);
     EXPECT_EQ(CountLinesStartingWith(text, L"      <call stack>"), 1);
     EXPECT_EQ(CountLinesStartingWith(text, L"-> | "), 1);
@@ -98,7 +123,7 @@ TEST(ScriptError, ShowsTheReportAndEndsWithExitCodeZero) {
     EXPECT_EQ(text.find(L"--  | error() : line -1 [=[C] : line -1]") != std::wstring::npos, c.raised);
     EXPECT_EQ(text.size() >= wcslen(kRequest) ? text.substr(text.size() - wcslen(kRequest)) : L"", kRequest);
     // The process ended inside the event: nothing after it ran.
-    EXPECT_EQ(ReadTextFile(events), L"BeforeInit\r\nBeforeInstall C:\\KWTest\\App true\r\nOnInstall\r\n");
+    EXPECT_EQ(ReadTextFile(events), c.events);
   }
 }
 
@@ -117,7 +142,7 @@ TEST(ScriptError, BeforeTheWindowTheBoxIsTheSkins) {
   options.whileRunning = [&](DWORD pid) { AnswerMessageBox(pid, seen); };
   const ChildRun run = RunChild(options);
   EXPECT_FALSE(run.timedOut);
-  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_EQ(run.exitCode, 1603u);
   EXPECT_EQ(seen.boxes, 1);
   EXPECT_EQ(seen.caption, L"NoteBox Setup: script error");
   const std::wstring& text = seen.text;

@@ -61,26 +61,41 @@ TEST_F(InstallerLibrary, LogoutWritesTheTraceAndAPrefixedLogLine) {
 }
 
 
-TEST_F(InstallerLibrary, MsgBoxAnswersOkAndCancel) {
-  std::set<HWND> answered;
-  std::vector<std::wstring> seen;
-  const auto answer = [&](DWORD pid) {
-    HWND box = FindVisibleWindow(pid, L"#32770");
-    if (!box || answered.count(box)) return;
-    HWND textControl = GetDlgItem(box, 0xFFFF);
-    const std::wstring caption = WindowText(box), text = textControl ? WindowText(textControl) : std::wstring();
-    if (caption.empty() || text.empty()) return;  // not ready: look again on the next tick
-    answered.insert(box);
-    seen.push_back(caption + L"|" + text);
-    EXPECT_NE(GetDlgItem(box, IDCANCEL), nullptr) << "OK and Cancel";
-    const int button = text == L"first" ? IDOK : IDCANCEL;
-    PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, button)));
+// Nobody answers a box in a silent run: none is shown, and each is answered
+// with its default button, as if a person had pressed Enter.
+TEST_F(InstallerLibrary, MsgBoxInASilentRunAnswersWithTheDefaultButtonUnshown) {
+  const struct {
+    UINT flags;
+    int answer;
+  } cases[] = {
+      {MB_OK, IDOK},
+      {MB_OKCANCEL | MB_ICONWARNING | MB_SETFOREGROUND, IDOK},
+      {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},
+      {MB_ABORTRETRYIGNORE, IDABORT},
+      {MB_ABORTRETRYIGNORE | MB_DEFBUTTON3, IDIGNORE},
+      {MB_YESNOCANCEL | MB_DEFBUTTON2, IDNO},
+      {MB_YESNO, IDYES},
+      {MB_YESNO | MB_DEFBUTTON4, IDYES},  // no fourth button: the first
+      {MB_RETRYCANCEL | MB_DEFBUTTON2, IDCANCEL},
+      {MB_CANCELTRYCONTINUE | MB_DEFBUTTON3, IDCONTINUE},
+      {MB_OKCANCEL | MB_HELP | MB_DEFBUTTON2, IDCANCEL},
+      {MB_OKCANCEL | MB_HELP | MB_DEFBUTTON3, IDOK},  // Help closes nothing: the first
   };
-  const ChildRun run = Run(L"msgbox", {}, L"", answer);
-  EXPECT_EQ(seen, (std::vector<std::wstring>{L"KW test box|first", L"KW test box|second"}));
-  const int ok = run.IndexOf(L"tq msgbox:1");
-  EXPECT_GE(ok, 0);
-  EXPECT_GT(run.IndexOf(L"tq msgbox:2", ok), ok);
+  std::wstring flags;
+  for (const auto& c : cases) flags += std::to_wstring(c.flags) + L" ";
+  bool sawWindow = false;
+  const ChildRun run = Run(L"msgbox", {{L"KW_TEST_BOX_FLAGS", flags}}, L"",
+                           [&](DWORD pid) { sawWindow |= FindVisibleWindow(pid) != nullptr; });
+  EXPECT_FALSE(sawWindow);
+  const std::wstring log = ReadTextFile(DailyLog(folder));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "flags " << c.flags);
+    EXPECT_TRUE(run.HasTrace(L"tq msgbox:" + std::to_wstring(c.flags) + L":" + std::to_wstring(c.answer)))
+        << testing::PrintToString(run.Texts());
+    EXPECT_NE(log.find(L"box not shown (silent run), answered " + std::to_wstring(c.answer) + L": KW test box: box " +
+                       std::to_wstring(c.flags)),
+              std::wstring::npos);
+  }
 }
 
 TEST_F(InstallerLibrary, RegSvr32LoadsAServerWhoseImportsLieBesideIt) {

@@ -59,7 +59,9 @@ TEST_F(Installer, ChoosesTheRunModeFromCommandLineAndGlobals) {
     const ChildRun run = RunChild(options);
     ASSERT_TRUE(run.started);
     EXPECT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitCode, 0u);
+    // A window run without its skin cannot install: it fails.
+    EXPECT_EQ(run.exitCode, c.silent ? 0u : 1603u);
+    EXPECT_EQ(LoggedOutcome(folder), c.silent ? L"outcome: installed, exit code 0" : L"outcome: failed, exit code 1603");
     if (c.silent) {
       EXPECT_EQ(Events(), kSilentEvents);
       EXPECT_TRUE(run.HasTrace(L"tq global_ss_install==true ~!\r\n"));
@@ -150,7 +152,7 @@ TEST_F(Installer, ChunkResourceFailuresEndQuietlyWithTheirTraces) {
     ChildOptions options = Options(c.exe, L"/InstallSlience true");
     options.whileRunning = [&](DWORD pid) { sawWindow |= FindVisibleWindow(pid) != nullptr; };
     const ChildRun run = RunChild(options);
-    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(run.exitCode, 1603u);
     EXPECT_FALSE(sawWindow);
     EXPECT_TRUE(Events().empty()) << "no event may run";
     int at = 0;

@@ -76,7 +76,8 @@ class SecondInstaller : public TempFolderTest {
 // test may own one meanwhile.
 TEST_F(SecondInstaller, LeavesWithoutTheSilenceOptionAndProceedsWithIt) {
   const ChildRun run = RunSecond(L"");
-  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_EQ(run.exitCode, 1618u);
+  EXPECT_EQ(LoggedOutcome(folder), L"outcome: another installation is running, exit code 1618");
   EXPECT_FALSE(sawWindow);
   EXPECT_TRUE(run.HasTrace(L"tq CreateAppInstance return true"));
   EXPECT_TRUE(run.HasTrace(L"tq  szObjectName = " + mutexName + L" "));
@@ -89,7 +90,8 @@ TEST_F(SecondInstaller, LeavesWithoutTheSilenceOptionAndProceedsWithIt) {
   for (const wchar_t* arguments : {L"/InstallSlience", L"/InstallSlience TRUE", L"/InstallSlience true"}) {
     SCOPED_TRACE(testing::PrintToString(std::wstring(arguments)));
     const ChildRun proceeding = RunSecond(arguments);
-    EXPECT_EQ(proceeding.exitCode, 0u);
+    // Only the exact value runs silently; a window run without a skin fails.
+    EXPECT_EQ(proceeding.exitCode, std::wstring(arguments) == L"/InstallSlience true" ? 0u : 1603u);
     EXPECT_FALSE(proceeding.HasTrace(L"tq CreateAppInstance return true"));
     EXPECT_EQ(ReadTextFile(folder + L"\\events.txt").rfind(L"BeforeInit\r\n", 0), 0u)
         << "it went on to run its events";

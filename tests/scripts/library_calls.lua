@@ -8,10 +8,11 @@ function calls.logout()
   Lua_Logout("log line 中文 " .. os.getenv("KW_TEST_TOKEN"))
 end
 
+-- One box for each number in KW_TEST_BOX_FLAGS; each answer is logged.
 function calls.msgbox()
-  local flags = bit32.bor(1, 0x30, 0x10000) -- MB_OKCANCEL, MB_ICONWARNING, MB_SETFOREGROUND
-  Lua_Logout("msgbox:" .. Lua_MsgBox("first", "KW test box", flags))
-  Lua_Logout("msgbox:" .. Lua_MsgBox("second", "KW test box", flags))
+  for flags in string.gmatch(os.getenv("KW_TEST_BOX_FLAGS"), "%d+") do
+    Lua_Logout("msgbox:" .. flags .. ":" .. Lua_MsgBox("box " .. flags, "KW test box", tonumber(flags)))
+  end
 end
 
 function calls.register()

@@ -88,7 +88,8 @@ TEST(WindowRun, StartsAndStopsStatisticsAroundTheDialogAndLoadsNoLibcurlFromItsF
     };
     const ChildRun run = RunChild(options);
     EXPECT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitCode, 0u);
+    // The window run is closed before installing: cancelled.
+    EXPECT_EQ(run.exitCode, c.arguments[0] ? 0u : 1602u);
     EXPECT_TRUE(FileExists(folder + L"\\events.txt")) << "the installer ran its scripts";
     EXPECT_EQ(CallTexts(ReadCalls(folder + L"\\calls.log")), c.expected);
   }

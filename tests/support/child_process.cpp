@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <cwchar>
 
 namespace kwtest {
 
@@ -231,6 +232,29 @@ void RemoveTree(const std::wstring& path) {
   }
   SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_DIRECTORY);
   RemoveDirectoryW(path.c_str());
+}
+
+std::wstring DailyLog(const std::wstring& tempFolder) {
+  std::wstring folder = tempFolder;
+  if (folder.empty()) {
+    wchar_t temp[MAX_PATH + 1] = {};
+    GetTempPathW(MAX_PATH + 1, temp);
+    folder = temp;
+  }
+  if (folder.back() != L'\\') folder += L'\\';
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  wchar_t name[40];
+  swprintf(name, 40, L"Install_%04d-%02d-%02d.log", now.wYear, now.wMonth, now.wDay);
+  return folder + name;
+}
+
+std::wstring LoggedOutcome(const std::wstring& tempFolder) {
+  const std::vector<std::wstring> lines = Lines(ReadTextFile(DailyLog(tempFolder)));
+  std::wstring last;
+  for (auto line = lines.rbegin(); line != lines.rend() && last.empty(); ++line) last = *line;
+  const std::size_t at = last.find(L"outcome:");
+  return at == std::wstring::npos ? L"<no outcome in: " + last + L">" : last.substr(at);
 }
 
 std::vector<std::wstring> Lines(const std::wstring& text) {

@@ -71,6 +71,11 @@ std::wstring ReadTextFile(const std::wstring& path);   // bytes as UTF-8 -> UTF-
 // Text split at LF, a CR before it dropped (scripts write in text mode).
 std::vector<std::wstring> Lines(const std::wstring& text);
 std::string ReadBytes(const std::wstring& path);
+// The installer's daily log in `tempFolder` (empty: ours), today's file.
+std::wstring DailyLog(const std::wstring& tempFolder = L"");
+// What the daily log's last line names: "outcome: <name>, exit code <n>",
+// without the time stamp and source before it.
+std::wstring LoggedOutcome(const std::wstring& tempFolder = L"");
 bool WriteBytes(const std::wstring& path, const std::string& bytes);
 bool FileExists(const std::wstring& path);
 void RemoveTree(const std::wstring& path);
