@@ -633,9 +633,14 @@ TEST_F(DemoInstall, AMissingStatisticsEntryPointFailsItsAssertAfterTheInstallati
   EXPECT_EQ(run.exitCode, 1603u);
   // A silent run shows no box: the error report goes to the log.
   EXPECT_EQ(box.boxes, 0);
+  // The report's first line: the caption, then the assert's text after its
+  // position in the shipped script.
   const std::wstring log = ReadTextFile(DailyLog());
-  EXPECT_NE(log.find(L":-( 杯具，脚本执行时发生错误: GetProcAddress \"stat_close\" failed, errcode : 127"),
-            std::wstring::npos);
+  const std::size_t at = log.find(L":-( 杯具，脚本执行时发生错误: INSTSCRIPT.lua:");
+  ASSERT_NE(at, std::wstring::npos) << testing::PrintToString(log);
+  const std::wstring line = log.substr(at, log.find(L'\n', at) - at);
+  const std::wstring message = L": GetProcAddress \"stat_close\" failed, errcode : 127";
+  EXPECT_NE(line.find(message), std::wstring::npos) << testing::PrintToString(line);
   EXPECT_EQ(LoggedOutcome(), L"outcome: failed, exit code 1603");
   // The installation itself was already complete, and nothing was reported.
   EXPECT_TRUE(FileExists(DefaultFolder() + L"\\KWSweep.exe"));
