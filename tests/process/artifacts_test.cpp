@@ -34,15 +34,18 @@ class DemoInstaller : public testing::Test {
   kw::UniqueModule module;
 };
 
-TEST_F(DemoInstaller, ChunksAreStripped32BitLua52AndLoad) {
+TEST_F(DemoInstaller, ChunksAre32BitLua52NamedByTheirFileAndLoad) {
   for (const wchar_t* name : {L"GLOBAL_VAR.LUAC", L"INSTSCRIPT.LUAC", L"UNINSTSCRIPT.LUAC"}) {
     SCOPED_TRACE(testing::PrintToString(std::wstring(name)));
     const std::string chunk = Resource(module.Get(), L"LUA", name);
     ASSERT_GT(chunk.size(), sizeof(kChunkHeader));
     EXPECT_EQ(chunk.substr(0, sizeof(kChunkHeader)),
               std::string(reinterpret_cast<const char*>(kChunkHeader), sizeof(kChunkHeader)));
-    // Stripped: no source name inside (a chunk with debug information names it).
-    EXPECT_EQ(chunk.find(".lua"), std::string::npos);
+    // Line information under the script's own file name alone (no path of
+    // the machine that built it), so an error says "INSTSCRIPT.lua:12: ...".
+    const std::wstring file(name);
+    const std::string source = "@" + std::string(file.begin(), file.end() - 5) + ".lua";  // X.LUAC: @X.lua
+    EXPECT_NE(chunk.find(source), std::string::npos) << source;
   }
   // The configuration chunk loads into our engine.
   const std::string config = Resource(module.Get(), L"LUA", L"GLOBAL_VAR.LUAC");
