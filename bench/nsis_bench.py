@@ -51,7 +51,7 @@ def pack_ours(engine, payload, out, payload_out):
                     '--out', wine_path(out), '--global', wine_path(os.path.join(HERE, 'global.lua')),
                     '--install', wine_path(os.path.join(HERE, 'install.lua')),
                     '--uninstall', wine_path(os.path.join(HERE, 'uninstall.lua')),
-                    '--payload-dir', wine_path(payload), '--skin-dir', wine_path(os.path.join(ROOT, 'resources', 'skin')),
+                    '--payload-dir', wine_path(payload), '--skin-dir', wine_path(pb.SKIN),
                     '--payload-out', wine_path(payload_out)], check=True, stderr=subprocess.DEVNULL)
 
 

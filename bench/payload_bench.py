@@ -47,6 +47,9 @@ import time
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..'))
 BIN = os.path.join(ROOT, 'build', 'win32', 'bin')
+# The shipped skin as the build assembles it (its sources lack the images
+# the build renders, and kwpack refuses a skin that names missing files).
+SKIN = os.path.join(ROOT, 'build', 'win32', 'skin')
 BENCH_EXE = os.path.join(BIN, 'extract_bench.exe')
 WINE_RUN = os.path.join(ROOT, 'tools', 'wine', 'run')
 MB = 1 << 20
@@ -141,7 +144,7 @@ def kwpack_command(tree, setup, archive):
                '--out', 'Z:' + setup, '--global', 'Z:' + os.path.join(ROOT, 'tests', 'scripts', 'test_global.lua'),
                '--install', 'Z:' + os.path.join(ROOT, 'tests', 'packer', 'packed_install.lua'),
                '--uninstall', 'Z:' + os.path.join(ROOT, 'tests', 'scripts', 'empty.lua'),
-               '--skin-dir', 'Z:' + os.path.join(ROOT, 'resources', 'skin'),
+               '--skin-dir', 'Z:' + SKIN,
                '--payload-dir', 'Z:' + tree, '--payload-out', 'Z:' + archive]
 
 
