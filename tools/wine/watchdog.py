@@ -158,6 +158,12 @@ def end_hung(command, bound, token):
             pass
 
 
+def die_with_parent():
+    import ctypes
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
 def main():
     if len(sys.argv) < 3:
         sys.stderr.write(__doc__)
@@ -166,7 +172,9 @@ def main():
     command = sys.argv[2:]
     token = os.urandom(8).hex()
     env = dict(os.environ, **{TOKEN_NAME: token})
-    child = subprocess.Popen(command, env=env)
+    # The command dies with the watchdog: a caller that kills what it started
+    # (a benchmark ending a window it timed) kills the watchdog.
+    child = subprocess.Popen(command, env=env, preexec_fn=die_with_parent)
     # A timer rather than a polling wait: the common case, a program that
     # ends in time, costs nothing but this process's start.
     hung = threading.Event()
