@@ -150,16 +150,17 @@ endfunction()
 # does without a compiler.
 #
 # kw_pack_installer(<target> OUTPUT <Setup.exe>
-#   GLOBAL_VAR <file> INSTSCRIPT <file> UNINSTSCRIPT <file>
+#   GLOBAL_VAR <files> INSTSCRIPT <files> UNINSTSCRIPT <files>
+#                                 (several files make one chunk that runs them in order)
 #   PAYLOAD_DIR <folder> | PAYLOAD_7Z <archive>   SKIN_DIR <folder>
 #   [ENGINE <engine target or file>]   (default: the KWSweepSetup engine)
 #   [ICON <file.ico>] [VERSION a.b.c.d] [COMPANY text] [PRODUCT text]
 #   [DESCRIPTION text] [COPYRIGHT text] [LANGUAGE id] [PAYLOAD_OUT <standard 7z copy>]
 #   [DEPENDS <files or targets...>])
 function(kw_pack_installer target)
-  set(values OUTPUT GLOBAL_VAR INSTSCRIPT UNINSTSCRIPT PAYLOAD_DIR PAYLOAD_7Z SKIN_DIR ENGINE ICON VERSION
+  set(values OUTPUT PAYLOAD_DIR PAYLOAD_7Z SKIN_DIR ENGINE ICON VERSION
              COMPANY PRODUCT DESCRIPTION COPYRIGHT LANGUAGE PAYLOAD_OUT)
-  cmake_parse_arguments(ARG "" "${values}" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "${values}" "DEPENDS;GLOBAL_VAR;INSTSCRIPT;UNINSTSCRIPT" ${ARGN})
   foreach(required OUTPUT GLOBAL_VAR INSTSCRIPT UNINSTSCRIPT SKIN_DIR)
     if(NOT ARG_${required})
       message(FATAL_ERROR "kw_pack_installer(${target}): ${required} missing")
@@ -175,8 +176,15 @@ function(kw_pack_installer target)
   endif()
   list(APPEND depends ${ARG_ENGINE})
 
-  set(args --engine Z:${engine} --out Z:${ARG_OUTPUT} --global Z:${ARG_GLOBAL_VAR}
-           --install Z:${ARG_INSTSCRIPT} --uninstall Z:${ARG_UNINSTSCRIPT} --skin-dir Z:${ARG_SKIN_DIR})
+  set(args --engine Z:${engine} --out Z:${ARG_OUTPUT} --skin-dir Z:${ARG_SKIN_DIR})
+  foreach(script GLOBAL_VAR:global INSTSCRIPT:install UNINSTSCRIPT:uninstall)
+    string(REPLACE ":" ";" pair ${script})
+    list(GET pair 0 argument)
+    list(GET pair 1 option)
+    foreach(file ${ARG_${argument}})
+      list(APPEND args --${option} Z:${file})
+    endforeach()
+  endforeach()
   if(ARG_PAYLOAD_DIR)
     file(GLOB_RECURSE files CONFIGURE_DEPENDS ${ARG_PAYLOAD_DIR}/*)
     list(APPEND depends ${files})

@@ -1,7 +1,8 @@
 -- Install logic of the KWSweep demo product: defines the utility functions
--- and the five install events the install manager calls in order. Compiled
--- behind common.lua (Sleep, fsredir, DeleteFileAndDirect, paht_remove_filename,
--- remove_service).
+-- and the five install events the install manager calls in order. Packed
+-- with common.lua in front (Sleep, fsredir, DeleteFileAndDirect,
+-- paht_remove_filename, remove_service):
+--   kwpack ... --install common.lua --install INSTSCRIPT.lua
 
 local script_version = "1.0.11.18"
 local window_title = string.format("%s - 安装", global_product_name)

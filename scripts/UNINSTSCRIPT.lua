@@ -1,9 +1,10 @@
 -- Uninstall logic of the KWSweep demo product, run by the product's own
 -- Uninstall.exe with "Uninst.dar0" (the configuration) loaded first. The
 -- uninstaller supplies tbContact, tbSuggest, ReasonID, ClearUserData,
--- ChkUserSetting, _Uninstall_Path and _UninstallLib. Compiled behind
--- common.lua (Sleep, fsredir, DeleteFileAndDirect, paht_remove_filename,
--- remove_service).
+-- ChkUserSetting, _Uninstall_Path and _UninstallLib. Packed with
+-- common.lua in front (Sleep, fsredir, DeleteFileAndDirect,
+-- paht_remove_filename, remove_service):
+--   kwpack ... --uninstall common.lua --uninstall UNINSTSCRIPT.lua
 
 local script_version = "1.0.2.55"
 local move_aside_folder = Lua_ExpandEnv("%TMP%")

@@ -1,4 +1,5 @@
--- Shared by the install and the uninstall chunk (compiled in front of each):
+-- Shared by the install and the uninstall chunk (the first file of each: one
+-- chunk runs its files in order):
 -- the helpers both programs' scripts define.
 
 function Sleep(ms)

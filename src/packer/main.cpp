@@ -32,6 +32,7 @@ using namespace kwpack;
 const wchar_t kUsage[] =
     L"usage: kwpack --engine Engine.exe --out Setup.exe\n"
     L"              --global GLOBAL_VAR.lua --install INSTSCRIPT.lua --uninstall UNINSTSCRIPT.lua\n"
+    L"              (a script option given again adds a file: one chunk runs them in order)\n"
     L"              (--payload-dir FOLDER | --payload-7z ARCHIVE.7z) --skin-dir FOLDER\n"
     L"              [--icon app.ico] [--version a.b.c.d [--company T] [--product T]\n"
     L"              [--description T] [--copyright T] [--language 0x0409]] [--payload-out payload.7z]\n"
@@ -127,14 +128,19 @@ void BuildPayload(const std::map<std::wstring, std::wstring>& options, Payload& 
   }
 }
 
-int Pack(const std::map<std::wstring, std::wstring>& options) {
+// The files of each script option, in the order given.
+using ScriptFiles = std::map<std::wstring, std::vector<std::wstring>>;
+
+bool IsScriptOption(const std::wstring& name) { return name == L"global" || name == L"install" || name == L"uninstall"; }
+
+int Pack(const std::map<std::wstring, std::wstring>& options, const ScriptFiles& scripts) {
   for (const wchar_t* required : {L"engine", L"out", L"global", L"install", L"uninstall", L"skin-dir"})
     if (!options.count(required)) Fail(std::wstring(L"Missing --") + required + L"\n" + kUsage);
   const auto option = [&](const wchar_t* name) { return options.count(name) ? options.at(name) : std::wstring(); };
 
-  const std::string global = CompileChunk(option(L"global"));
-  const std::string install = CompileChunk(option(L"install"));
-  const std::string uninstall = CompileChunk(option(L"uninstall"));
+  const std::string global = CompileChunk(scripts.at(L"global"));
+  const std::string install = CompileChunk(scripts.at(L"install"));
+  const std::string uninstall = CompileChunk(scripts.at(L"uninstall"));
   const std::string skin = BuildZip(ListFolder(option(L"skin-dir"), L"Skin folder"));
   for (const std::wstring& warning : CheckSkin(skin)) Warn(warning);
   const std::string icon = options.count(L"icon") ? ReadWholeFile(option(L"icon"), L"Icon") : std::string();
@@ -187,6 +193,7 @@ int Pack(const std::map<std::wstring, std::wstring>& options) {
 
 int wmain(int argc, wchar_t** argv) {
   std::map<std::wstring, std::wstring> options;
+  ScriptFiles scripts;
   for (int i = 1; i < argc; ++i) {
     const std::wstring arg = argv[i];
     if (arg == L"--help" || arg == L"-h" || arg == L"/?") {
@@ -202,6 +209,7 @@ int wmain(int argc, wchar_t** argv) {
           return 2;
         }
         options[name] = argv[++i];
+        if (IsScriptOption(name)) scripts[name].push_back(options[name]);
       }
     if (!known) {
       Print(L"Unknown argument: " + arg + L"\n" + kUsage);
@@ -209,7 +217,7 @@ int wmain(int argc, wchar_t** argv) {
     }
   }
   try {
-    return Pack(options);
+    return Pack(options, scripts);
   } catch (const PackError& error) {
     Print(L"kwpack: " + error.message + L"\n");
     return 1;
