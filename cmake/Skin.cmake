@@ -32,27 +32,34 @@ add_custom_command(OUTPUT ${art}
   DEPENDS ${skin_tools}/make_backgrounds.py
   COMMENT "Writing the skin's background art" VERBATIM)
 
-set(generated)
-foreach(name ${backgrounds})
+# Renders the SVG document `svg` at 100, 125, 150, 175 and 200 % into
+# ${out_dir}/${name}.png and ${name}@125.png ... @200.png (the names the
+# engine looks for at each DPI); appends the PNGs to the list `outputs_var`.
+function(kw_render_dpi_variants svg out_dir name outputs_var)
   set(outputs)
   set(commands)
   foreach(percent 100 125 150 175 200)
     if(percent EQUAL 100)
-      set(png ${skin_generated}/Image/${name}.png)
+      set(png ${out_dir}/${name}.png)
     else()
-      set(png ${skin_generated}/Image/${name}@${percent}.png)
+      set(png ${out_dir}/${name}@${percent}.png)
     endif()
     math(EXPR whole "${percent} / 100")
     math(EXPR part "${percent} % 100")
     list(APPEND outputs ${png})
-    list(APPEND commands COMMAND ${KW_SKIN_TOOL} render ${skin_build}/art/${name}.svg ${png} ${whole}.${part})
+    list(APPEND commands COMMAND ${KW_SKIN_TOOL} render ${svg} ${png} ${whole}.${part})
   endforeach()
   add_custom_command(OUTPUT ${outputs}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${skin_generated}/Image
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
     ${commands}
-    DEPENDS ${KW_SKIN_TOOL} ${skin_build}/art/${name}.svg
-    COMMENT "Rendering Image/${name}.png at five DPIs" VERBATIM)
-  list(APPEND generated ${outputs})
+    DEPENDS ${KW_SKIN_TOOL} ${svg}
+    COMMENT "Rendering ${name}.png at five DPIs" VERBATIM)
+  set(${outputs_var} ${${outputs_var}} ${outputs} PARENT_SCOPE)
+endfunction()
+
+set(generated)
+foreach(name ${backgrounds})
+  kw_render_dpi_variants(${skin_build}/art/${name}.svg ${skin_generated}/Image ${name} generated)
 endforeach()
 
 add_custom_command(OUTPUT ${skin_generated}/Image/QuickMark.jpg

@@ -64,9 +64,9 @@ set_tests_properties(dialog.window_guards PROPERTIES TIMEOUT 600 RESOURCE_LOCK d
 set(vendor_skin ${CMAKE_CURRENT_BINARY_DIR}/vendor-skin)
 add_custom_command(OUTPUT ${vendor_skin}.stamp
   COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/dialog/make_vendor_skin.py ${KW_SKIN_DIR}
-          ${CMAKE_CURRENT_SOURCE_DIR}/dialog/vendor_strings.xml ${vendor_skin} ${vendor_skin}.stamp
+          ${PROJECT_SOURCE_DIR}/examples/notebox/skin/strings.xml ${vendor_skin} ${vendor_skin}.stamp
   DEPENDS ${KW_SKIN_STAMP} ${CMAKE_CURRENT_SOURCE_DIR}/dialog/make_vendor_skin.py
-          ${CMAKE_CURRENT_SOURCE_DIR}/dialog/vendor_strings.xml
+          ${PROJECT_SOURCE_DIR}/examples/notebox/skin/strings.xml
   VERBATIM)
 file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/dialog_vendor_global.lua @ONLY CONTENT
   "${dialog_globals}\nglobal_product_name = \"NoteBox\"\n")
@@ -86,3 +86,13 @@ kw_add_installer(kwtest_events_vendor
   INSTSCRIPT ${PROJECT_SOURCE_DIR}/tests/scripts/test_install.lua
   SKIN_DIR ${vendor_skin} SKIN_DEPENDS ${vendor_skin}.stamp)
 add_dependencies(process_tests kwtest_events_vendor)
+
+# The English example (examples/notebox), packed by kwpack: a person's
+# install by mouse and keys at 96 and 144 DPI, every text the vendor's.
+foreach(dpi 96 144)
+  add_test(NAME dialog.window_notebox_${dpi}
+    COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/dialog/window_notebox.py ${KW_NOTEBOX_SETUP}
+            $<TARGET_FILE:kwtest_listen_window> $<TARGET_FILE:file_holder> ${PROJECT_SOURCE_DIR}
+            ${CMAKE_BINARY_DIR}/dialog-work --dpi ${dpi})
+  set_tests_properties(dialog.window_notebox_${dpi} PROPERTIES TIMEOUT 600 RESOURCE_LOCK desktop)
+endforeach()
