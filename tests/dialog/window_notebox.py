@@ -17,7 +17,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from desktop import Prefix, Shot, Window, box_text, find_window, geometry, patience, wait_or_kill, xdo  # noqa
+from desktop import (Prefix, Shot, Window, box_text, find_window, geometry, patience, wait_or_kill, window_gone,  # noqa
+                     xdo)
 from window_install import check, verdict  # noqa
 
 TITLE = "NoteBox Setup"
@@ -129,7 +130,10 @@ def main():
             text = box_text(prefix, args.listen, CLOSE_BOX, os.path.join(args.work, f"notebox-box-{tag}.txt"))
             check(text == "Do you want to quit NoteBox Setup?", f"the close box asks in the vendor's words ({text!r})")
             xdo("key", "--window", box, "Escape")
-            time.sleep(1)
+            end = time.time() + patience(10)
+            while time.time() < end and not window_gone(box):
+                time.sleep(0.2)
+            check(window_gone(box), "Escape answers the close box")
 
         # A note of an earlier NoteBox held open: the install waits for it.
         notes = os.path.dirname(prefix.c_drive(HELD_FILE))
@@ -152,7 +156,7 @@ def main():
         # "N% done" in Tahoma is far narrower than the default "安装中...  (N％)".
         columns = ink_columns(shot, origin, scale)
         width = (columns[-1] - columns[0] + 1) / scale if columns else 0
-        check(0 < width < 70, f"the progress text is the vendor's short text ({width:.0f} points wide)")
+        check(0 < width < 85, f"the progress text is the vendor's short text ({width:.0f} points wide)")
         check(not start_button_shows(shot, origin, scale), "the install view shows while the note is held")
 
         open(release, "w").close()

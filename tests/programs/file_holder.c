@@ -3,6 +3,7 @@
      file_holder PATH RELEASE_MARKER
    Writes RELEASE_MARKER.held once the file is held. */
 #include <windows.h>
+#include <shellapi.h>
 
 int WINAPI wWinMain(HINSTANCE a, HINSTANCE b, PWSTR c, int d) {
   (void)a; (void)b; (void)c; (void)d;

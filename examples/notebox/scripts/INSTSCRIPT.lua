@@ -31,17 +31,24 @@ end
 function QRVSE_OnInstall()
   local folder = global_install_path
   Lua_KillAllTaskByName(global_main_app_name)
-  -- A file another program holds open (a note open in an editor) is tried
-  -- again every second: 0 retries, 1 skips the file, anything else stops.
-  local waited = 0
+  -- A file another program holds open (a note open in an editor): wait
+  -- until it is let go, then answer 0 (try it once more); 1 would skip the
+  -- file, anything else stops the extraction.
   local function file_in_use(path, code)
-    if waited >= retry_seconds then return 2 end
-    if waited == 0 then Lua_Logout(string.format("%s is in use (error %d): waiting", path, code)) end
-    waited = waited + 1
-    sleep(1000)
-    return 0
+    if code ~= 32 and code ~= 33 then return 2 end  -- not a sharing or lock violation
+    Lua_Logout(string.format("%s is in use (error %d): waiting", path, code))
+    for _ = 1, retry_seconds do
+      sleep(1000)
+      local file = io.open(path, "r+b")
+      if file then
+        file:close()
+        return 0
+      end
+    end
+    return 2
   end
-  if not Lua_UnCompress7z("App.7z", folder, false, nil, file_in_use) then
+  -- The payload goes into an existing folder.
+  if not Lua_CreateDirectory(folder) or not Lua_UnCompress7z("App.7z", folder, false, nil, file_in_use) then
     Lua_MsgBox("NoteBox could not be installed into " .. folder .. ".", "NoteBox Setup")
     os.exit(exit_failed)
   end
