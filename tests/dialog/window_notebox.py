@@ -6,7 +6,8 @@ the skin's string table names every text the engine knows and holds no
 Chinese, the title and the close box read the vendor's words, and the
 progress text the engine writes at run time is the vendor's short English
 one. While the install waits for a file another program holds open, the
-install view is photographed; then NoteBox is installed and started.
+install view is photographed; then NoteBox is installed and started (and,
+at 96 DPI, uninstalled by the engine's uninstaller).
 
 window_notebox.py SETUP_EXE LISTEN_EXE HOLDER_EXE SOURCE_DIR WORK_DIR --dpi 96|144
 Screenshots of the three views stay in WORK_DIR/artefacts (notebox-*-DPI.png)."""
@@ -183,6 +184,18 @@ def main():
         code = wait_or_kill(setup, 30)
         check(code == 0, f"the start button ends the installer ({code})")
         check(find_window("^NoteBox$", 30) is not None, "NoteBox starts")
+
+        if args.dpi == 96:
+            # The engine's uninstaller in the payload runs the example's
+            # uninstall chunk: NoteBox ends, its folder and keys go.
+            prefix.start(FOLDER + r"\Uninstall.exe")
+            end = time.time() + patience(60)
+            while time.time() < end and os.path.exists(installed):
+                time.sleep(0.3)
+            check(not os.path.exists(installed), "the uninstaller removes the install folder")
+            out = prefix.wine("reg", "query", r"HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\NoteBox",
+                              "/reg:32", check=False).stdout.decode("utf-8", "replace")
+            check("DisplayName" not in out, "the uninstaller removes the uninstall entry")
     finally:
         prefix.stop()
     verdict()
