@@ -7,7 +7,7 @@ globals from the engine's reads and writes, the skin markup from the
 attribute tables, the factory and the builder, the string table from
 src/ui/skin_texts.h, the dialog's controls from src/dialog/skin_contract.h,
 kwpack's options from its usage text, the exit codes from
-src/core/exit_codes.h.
+src/core/exit_codes.h (README.md's table must list the same codes).
 
     make_reference.py            rewrite docs/reference
     make_reference.py --check    fail (naming the pages) when a page differs
@@ -312,6 +312,10 @@ def kwpack():
 
 def exit_codes():
     rows = re.findall(r"k(\w+) = (\d+),\s*//\s*(.*)", source("src/core/exit_codes.h"))
+    readme = source("README.md").split("## Exit codes", 1)[1].split("\n## ", 1)[0]
+    listed = sorted(int(code) for code in re.findall(r"^\| (\d+) \|", readme, re.M))
+    if listed != sorted(int(code) for _, code, _ in rows):
+        raise Missing(f"README.md's exit code table lists {listed}, src/core/exit_codes.h others")
     out = [HEADER, "# Exit codes\n\n",
            "The installer's exit codes are those deployment tools read from Windows Installer packages.\n",
            "The daily log's last line names the outcome and its code.\n\n",
