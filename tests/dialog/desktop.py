@@ -112,6 +112,22 @@ def box_text(prefix, listen, caption, out):
     return open(out, encoding="utf-8").read() if os.path.exists(out) else ""
 
 
+def answer_box(prefix, listen, caption, shot, text_file, timeout=30):
+    """Waits for the message box captioned `caption`, keeps a screenshot of it
+    at `shot`, reads its text through the listen program and presses Enter
+    on it, as a person reads and answers a box. Returns the text, or None
+    when no such box showed within `timeout` seconds."""
+    box = find_window(caption, timeout)
+    if not box:
+        return None
+    time.sleep(0.5)
+    Shot(shot)
+    text = box_text(prefix, listen, caption, text_file)
+    xdo("key", "--window", box, "Return")
+    time.sleep(0.5)
+    return text
+
+
 def where_wine_runs(*args, **kwargs):
     """Runs a command on the machine Wine runs on. A volume for Wine has to be
     mounted there: the guest sees a volume mounted here as part of the shared

@@ -21,7 +21,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from desktop import (Prefix, Shot, Window, box_text, clipboard, ended_with, differing_fraction, find_window, geometry,  # noqa
+from desktop import (Prefix, Shot, Window, answer_box, clipboard, ended_with, differing_fraction, find_window, geometry,  # noqa
                      patience, take_clipboard, wait_or_kill, where_wine_runs, window_gone, xdo)
 from window_install import INSTALL_BUTTON, PATH_FIELD, TITLE, check, verdict  # noqa
 
@@ -146,16 +146,11 @@ def too_little_space(prefix, setup, listen, work):
             return
         run.type_path("S:\\KWSpace\\KWSweep")
         run.window.click(*INSTALL_BUTTON)
-        box = find_window("提示", 10)
-        check(box is not None, "too little space shows the box captioned 提示")
-        if box:
-            time.sleep(0.5)
-            Shot(os.path.join(work, "artefacts", "free-space-box.png"))
-            # The box's own text, read from its window.
-            text = box_text(prefix, listen, "提示", os.path.join(work, "box-text.txt"))
-            check("需要105.99MB的空间" in text, f"the box asks for 105.99 MB ({text!r})")
-            xdo("key", "--window", box, "Return")
-            time.sleep(0.5)
+        # The box's own text, read from its window.
+        text = answer_box(prefix, listen, "提示", os.path.join(work, "artefacts", "free-space-box.png"),
+                          os.path.join(work, "box-text.txt"), timeout=10)
+        check(text is not None, "too little space shows the box captioned 提示")
+        check(text is None or "需要105.99MB的空间" in text, f"the box asks for 105.99 MB ({text!r})")
         check(run.process.poll() is None and not window_gone(run.id), "the dialog stays after the box")
         left = where_wine_runs("test", "-e", os.path.join(volume, "KWSpace")).returncode == 0
         check(not left, "the folder test left no folder behind")
