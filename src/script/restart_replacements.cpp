@@ -92,7 +92,11 @@ bool RestartReplacements::Schedule(ISeekInStreamPtr stream) {
   const ExtractProgressFn dropTheRest = [&kept, stagedPrefix](const std::wstring& path) {
     if (!kept.count(path.substr(stagedPrefix))) DeleteFileW(path.c_str());
   };
-  if (ExtractArchive(stream, staging, dropTheRest, nullptr, productKey_) != SZ_OK) {
+  // The archive is read again from its start: the open takes the stream's
+  // position as the archive's.
+  Int64 start = 0;
+  if (ISeekInStream_Seek(stream, &start, SZ_SEEK_SET) != SZ_OK ||
+      ExtractArchive(stream, staging, dropTheRest, nullptr, productKey_) != SZ_OK) {
     DebugTrace(L"Cannot write the files a restart puts in place into %s\r\n", staging.c_str());
     return false;
   }
