@@ -2,6 +2,7 @@
 keys through xdotool, screenshots through ImageMagick, the clipboard through
 xclip, and a Wine prefix made fresh for one run."""
 import atexit
+import contextlib
 import glob
 import os
 import subprocess
@@ -134,6 +135,26 @@ def where_wine_runs(*args, **kwargs):
     folder, with the shared folder's size."""
     command = [os.path.join(ROOT, "tools", "vm", "exec"), *args] if FORWARDED else list(args)
     return subprocess.run(command, **kwargs)
+
+
+@contextlib.contextmanager
+def small_drive(prefix, volume, size, drive="s:"):
+    """A volume of `size` bytes (tmpfs, mounted as root where Wine runs) at
+    the folder `volume`, as drive `drive` of the prefix, for as long as the
+    block runs. Yields whether it is mounted."""
+    os.makedirs(volume, exist_ok=True)
+    where_wine_runs("umount", volume, stderr=subprocess.DEVNULL)
+    if where_wine_runs("mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", volume).returncode != 0:
+        yield False
+        return
+    try:
+        link = os.path.join(prefix.path, "dosdevices", drive)
+        if os.path.lexists(link):
+            os.remove(link)
+        os.symlink(volume, link)
+        yield True
+    finally:
+        where_wine_runs("umount", volume)
 
 
 def xdo(*args):

@@ -22,7 +22,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 from desktop import (Prefix, Shot, Window, answer_box, clipboard, ended_with, differing_fraction, find_window, geometry,  # noqa
-                     patience, take_clipboard, wait_or_kill, where_wine_runs, window_gone, xdo)
+                     patience, small_drive, take_clipboard, wait_or_kill, where_wine_runs, window_gone, xdo)
 from window_install import INSTALL_BUTTON, PATH_FIELD, TITLE, check, verdict  # noqa
 
 CLOSE_BUTTON = (571, 22)
@@ -129,17 +129,10 @@ def too_little_space(prefix, setup, listen, work):
         print("skip: mounting a small volume needs root", flush=True)
         return
     volume = os.path.join(work, "small-volume")
-    os.makedirs(volume, exist_ok=True)
-    where_wine_runs("umount", volume, stderr=subprocess.DEVNULL)
-    mounted = where_wine_runs("mount", "-t", "tmpfs", "-o", f"size={SMALL_VOLUME_BYTES}", "tmpfs", volume).returncode == 0
-    check(mounted, "a 64 MB volume is mounted")
-    if not mounted:
-        return
-    try:
-        drive = os.path.join(prefix.path, "dosdevices", "s:")
-        if os.path.lexists(drive):
-            os.remove(drive)
-        os.symlink(volume, drive)
+    with small_drive(prefix, volume, SMALL_VOLUME_BYTES) as mounted:
+        check(mounted, "a 64 MB volume is mounted")
+        if not mounted:
+            return
         run = Installer(prefix, setup, work, "space")
         check(run.id is not None, "the dialog shows")
         if not run.id:
@@ -157,8 +150,6 @@ def too_little_space(prefix, setup, listen, work):
         check(run.events() == ["BeforeInit"], f"nothing was installed ({run.events()})")
         code = run.close_confirmed()
         check(ended_with(prefix, code, 1602), f"the confirmed close ends with 1602, cancelled ({code})")
-    finally:
-        where_wine_runs("umount", volume)
 
 
 def query_end_session(prefix, listen, work):

@@ -12,13 +12,12 @@ window_edges.py SETUP_EXE LISTEN_EXE WORK_DIR ANY_SPACE_SETUP_EXE PAYLOAD_DIR
 (ANY_SPACE_SETUP_EXE: the demo installer asking for no free space of its own;
 PAYLOAD_DIR: the product folder it carries)"""
 import os
-import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 from desktop import (Prefix, Shot, Window, answer_box, differing_fraction, ended_with, find_window, is_mapped,  # noqa
-                     patience, wait_or_kill, where_wine_runs, window_gone, xdo)
+                     patience, small_drive, wait_or_kill, where_wine_runs, window_gone, xdo)
 from window_install import INSTALL_BUTTON, PATH_FIELD, TITLE, check, failures  # noqa
 
 CLOSE_BUTTON = (571, 22)
@@ -54,6 +53,17 @@ EXTRACTION_FAILED_TEXT = "释放文件时出现错误，安装程序将终止！
 PAGE = 4096
 
 
+def open_dialog(prefix, setup_exe):
+    """Starts the installer and waits for its dialog to show. Returns the
+    process and the dialog's window (None when it did not show)."""
+    process = prefix.start(setup_exe)
+    wid = find_window(TITLE)
+    check(wid is not None, "the dialog shows")
+    if wid:
+        time.sleep(1.5)
+    return process, wid
+
+
 def volume_state(volume):
     """Every entry of the volume where Wine runs: its folders, and each other
     entry's kind, path, size, mode, modification time and, for files, the
@@ -77,46 +87,39 @@ def failed_extraction(prefix, setup_exe, listen_exe, payload, work):
     for folder, _, files in os.walk(payload):
         product += sum(-(-os.path.getsize(os.path.join(folder, name)) // PAGE) * PAGE for name in files)
     volume = os.path.join(work, "edges-volume")
-    os.makedirs(volume, exist_ok=True)
-    where_wine_runs("umount", volume, stderr=subprocess.DEVNULL)
     size = product + product // 2
-    mounted = where_wine_runs("mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", volume).returncode == 0
-    check(mounted, f"a volume of {size} bytes is mounted")
-    if not mounted:
-        return
-    try:
-        drive = os.path.join(prefix.path, "dosdevices", "s:")
-        if os.path.lexists(drive):
-            os.remove(drive)
-        os.symlink(volume, drive)
-        first = prefix.wine(setup_exe, "/InstallSlience", "true", "/path:S:\\KWSweep", check=False,
-                            timeout=patience(120))
-        check(ended_with(prefix, first.returncode, 0), f"version 1 is installed on S: ({first.returncode})")
-        before = volume_state(volume)
-        check("KWSweep.exe" in before, "version 1 is on the volume")
+    with small_drive(prefix, volume, size) as mounted:
+        check(mounted, f"a volume of {size} bytes is mounted")
+        if mounted:
+            try:
+                install_over_a_full_volume(prefix, setup_exe, listen_exe, volume, work)
+            finally:
+                prefix.stop()
 
-        run = prefix.start(setup_exe)
-        wid = find_window(TITLE)
-        check(wid is not None, "the dialog shows")
-        if not wid:
-            return
-        time.sleep(1.5)
-        window = Window(wid, 1)
-        window.replace_text(*PATH_FIELD, "S:\\KWSweep")
-        window.click(*INSTALL_BUTTON)
-        text = answer_box(prefix, listen_exe, EXTRACTION_FAILED_CAPTION,
-                          os.path.join(work, "artefacts", "failed-extraction-box.png"),
-                          os.path.join(work, "failed-extraction-text.txt"), timeout=120)
-        check(text is not None, f"the failed extraction shows the script's box ({EXTRACTION_FAILED_CAPTION})")
-        check(text in (None, EXTRACTION_FAILED_TEXT), f"the box says the files could not be written ({text!r})")
-        code = wait_or_kill(run, 60)
-        check(ended_with(prefix, code, 1603), f"the failed extraction ends with 1603 ({code})")
-        after = volume_state(volume)
-        check(after == before, "version 1 is exactly as it was:\n" +
-              "".join(f"  {line}\n" for line in sorted(set(before.splitlines()) ^ set(after.splitlines()))))
-    finally:
-        prefix.stop()
-        where_wine_runs("umount", volume)
+
+def install_over_a_full_volume(prefix, setup_exe, listen_exe, volume, work):
+    first = prefix.wine(setup_exe, "/InstallSlience", "true", "/path:S:\\KWSweep", check=False,
+                        timeout=patience(120))
+    check(ended_with(prefix, first.returncode, 0), f"version 1 is installed on S: ({first.returncode})")
+    before = volume_state(volume)
+    check("KWSweep.exe" in before, "version 1 is on the volume")
+
+    run, wid = open_dialog(prefix, setup_exe)
+    if not wid:
+        return
+    window = Window(wid, 1)
+    window.replace_text(*PATH_FIELD, "S:\\KWSweep")
+    window.click(*INSTALL_BUTTON)
+    text = answer_box(prefix, listen_exe, EXTRACTION_FAILED_CAPTION,
+                      os.path.join(work, "artefacts", "failed-extraction-box.png"),
+                      os.path.join(work, "failed-extraction-text.txt"), timeout=120)
+    check(text is not None, f"the failed extraction shows the script's box ({EXTRACTION_FAILED_CAPTION})")
+    check(text in (None, EXTRACTION_FAILED_TEXT), f"the box says the files could not be written ({text!r})")
+    code = wait_or_kill(run, 60)
+    check(ended_with(prefix, code, 1603), f"the failed extraction ends with 1603 ({code})")
+    after = volume_state(volume)
+    check(after == before, "version 1 is exactly as it was:\n" +
+          "".join(f"  {line}\n" for line in sorted(set(before.splitlines()) ^ set(after.splitlines()))))
 
 
 def main():
@@ -135,12 +138,9 @@ def main():
         first_code = wait_or_kill(first, 30)
         check(ended_with(prefix, first_code, 1602), f"Alt+F4 in the initial view closes the dialog: cancelled, 1602 ({first_code})")
 
-        setup = prefix.start(setup_exe)
-        wid = find_window(TITLE)
-        check(wid is not None, "the dialog shows")
+        setup, wid = open_dialog(prefix, setup_exe)
         if not wid:
             return
-        time.sleep(1.5)
         window = Window(wid, 1)
 
         # A relative folder: the invalid-folder box, then the initial view again.
