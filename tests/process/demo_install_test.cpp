@@ -630,6 +630,15 @@ TEST_F(DemoInstall, AFileHeldOpenWithoutSharingIsReplacedAtRestartAndEndsWith301
   const std::size_t target = source + staging.size() + std::wstring(L"\\readme.txt|").size();
   EXPECT_NE(pending.substr(target, pending.find(L'|', target) - target).find(file), std::wstring::npos)
       << testing::PrintToString(pending);
+
+  // The restart (Wine's start of a session carries out the pending renames):
+  // the new file is in place and nothing waits any more.
+  ChildOptions restart;
+  restart.commandLine = L"wineboot.exe -r";
+  const ChildRun restarted = RunChild(restart);
+  ASSERT_TRUE(restarted.started);
+  EXPECT_TRUE(ReadBytes(file) == ReadBytes(PayloadFolder() + L"\\readme.txt"));
+  EXPECT_FALSE(FileExists(staging));
 }
 
 TEST_F(DemoInstall, AnExtractionFailureEndsWith1603AndLogsTheMessage) {
