@@ -989,22 +989,33 @@ TEST_F(DemoInstall, ADamagedPackageChangesNothingAndEndsWith1620) {
     EXPECT_EQ(WaitForSingleObject(product.Get(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the product still runs";
   }
 
-  // A download cut short: the payload's section is the image's last, so any
-  // cut ends it past the file's end, and the system refuses to start the
-  // program at all (ERROR_BAD_EXE_FORMAT): nothing of ours runs, so no code
-  // of ours can answer 1620, and nothing changes. Cuts in the headers'
-  // sections, before the payload, inside it and at its last byte.
+  // A download cut short never reaches our code, so it cannot answer 1620:
+  // the payload's section is the image's last, so any cut ends it past the
+  // file's end. Mostly the system refuses to start the program at all
+  // (ERROR_BAD_EXE_FORMAT); a cut in the last sector of 512 bytes (the
+  // payload's last bytes share it with the section's padding) passes the
+  // start, because the size is rounded up to a sector there, and the image
+  // then fails to map before any code of it runs (0xC000007B). No log is
+  // written, nothing changes. Cuts in the sections before the payload, inside
+  // it, and in its last sector (its first byte and the last payload byte).
   // Under Wine a program copied later to where a cut one lay failed to load
   // (0xC000007B): each has a name of its own, and these cases come last.
   ASSERT_EQ(payload.sectionEnd, image.size()) << "the payload's section ends the file";
+  const std::size_t payloadEnd = payload.offset + payload.size;
+  const std::size_t lastSector = (image.size() - 1) / 512 * 512;
+  ASSERT_LT(lastSector, payloadEnd) << "the payload's data reaches into the last sector";
   const std::size_t cuts[] = {payload.offset / 2, payload.offset - 1, payload.offset + payload.size / 2,
-                              image.size() - 1};
+                              lastSector + 1, payloadEnd - 1};
+  constexpr DWORD kImageNotMapped = 0xC000007B;  // STATUS_INVALID_IMAGE_FORMAT
   for (const std::size_t cut : cuts) {
     SCOPED_TRACE("cut after " + std::to_string(cut) + " of " + std::to_string(image.size()) + " bytes");
     const std::wstring cutExe = work_.Path(L"KWSweepSetup-cut" + std::to_wstring(cut) + L".exe");
     ASSERT_TRUE(WriteBytes(cutExe, image.substr(0, cut)));
+    DeleteFileW(DailyLog().c_str());
     const SetupRun truncated = Run(cutExe, L"/InstallSlience true");
-    EXPECT_FALSE(truncated.run.started);
+    if (truncated.run.started) EXPECT_EQ(truncated.run.exitCode, kImageNotMapped);
+    EXPECT_FALSE(FileExists(DailyLog())) << "code of the installer ran";
+    EXPECT_FALSE(truncated.sawVisibleWindow);
     EXPECT_TRUE(MachineState() == before) << "the install folder or the registry changed";
     EXPECT_EQ(WaitForSingleObject(product.Get(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the product still runs";
   }
