@@ -20,7 +20,8 @@ kw_add_installer(kwtest_demo_any_space
   GLOBAL_VAR ${CMAKE_CURRENT_BINARY_DIR}/demo_any_space_global.lua
   INSTSCRIPT ${PROJECT_SOURCE_DIR}/scripts/common.lua ${PROJECT_SOURCE_DIR}/scripts/INSTSCRIPT.lua
   UNINSTSCRIPT ${PROJECT_SOURCE_DIR}/scripts/common.lua ${PROJECT_SOURCE_DIR}/scripts/UNINSTSCRIPT.lua
-  PAYLOAD_DIR ${KW_DEMO_PAYLOAD_DIR} PAYLOAD_DEPENDS ${KW_DEMO_PAYLOAD_STAMP})
+  PAYLOAD_DIR ${KW_DEMO_PAYLOAD_DIR} PAYLOAD_DEPENDS ${KW_DEMO_PAYLOAD_STAMP}
+  SKIN_DIR ${KW_SKIN_DIR})
 add_test(NAME dialog.window_edges
   COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/dialog/window_edges.py $<TARGET_FILE:KWSweepSetup>
           $<TARGET_FILE:kwtest_listen_window> ${CMAKE_BINARY_DIR}/dialog-work
