@@ -55,13 +55,20 @@ PAGE = 4096
 
 def open_dialog(prefix, setup_exe):
     """Starts the installer and waits for its dialog to show. Returns the
-    process and the dialog's window (None when it did not show)."""
+    process and the dialog's Window (None when it did not show)."""
     process = prefix.start(setup_exe)
     wid = find_window(TITLE)
     check(wid is not None, "the dialog shows")
-    if wid:
-        time.sleep(1.5)
-    return process, wid
+    if not wid:
+        return process, None
+    time.sleep(1.5)
+    return process, Window(wid, 1)
+
+
+def install_into(window, folder):
+    """Types `folder` into the path field and presses the install button."""
+    window.replace_text(*PATH_FIELD, folder)
+    window.click(*INSTALL_BUTTON)
 
 
 def volume_state(volume):
@@ -104,12 +111,10 @@ def install_over_a_full_volume(prefix, setup_exe, listen_exe, volume, work):
     before = volume_state(volume)
     check("KWSweep.exe" in before, "version 1 is on the volume")
 
-    run, wid = open_dialog(prefix, setup_exe)
-    if not wid:
+    run, window = open_dialog(prefix, setup_exe)
+    if not window:
         return
-    window = Window(wid, 1)
-    window.replace_text(*PATH_FIELD, "S:\\KWSweep")
-    window.click(*INSTALL_BUTTON)
+    install_into(window, "S:\\KWSweep")
     text = answer_box(prefix, listen_exe, EXTRACTION_FAILED_CAPTION,
                       os.path.join(work, "artefacts", "failed-extraction-box.png"),
                       os.path.join(work, "failed-extraction-text.txt"), timeout=120)
@@ -138,14 +143,13 @@ def main():
         first_code = wait_or_kill(first, 30)
         check(ended_with(prefix, first_code, 1602), f"Alt+F4 in the initial view closes the dialog: cancelled, 1602 ({first_code})")
 
-        setup, wid = open_dialog(prefix, setup_exe)
-        if not wid:
+        setup, window = open_dialog(prefix, setup_exe)
+        if not window:
             return
-        window = Window(wid, 1)
+        wid = window.id
 
         # A relative folder: the invalid-folder box, then the initial view again.
-        window.replace_text(*PATH_FIELD, "relative\\KWSweep")
-        window.click(*INSTALL_BUTTON)
+        install_into(window, "relative\\KWSweep")
         box = find_window("错误", 10)
         check(box is not None, "a relative folder shows the box captioned 错误")
         if box:
@@ -174,8 +178,7 @@ def main():
         check(len(xdo("search", "--onlyvisible", "--name", TITLE).split()) == 1, "one dialog only")
 
         # Alt+F4 while the worker runs is refused; the install goes on.
-        window.replace_text(*PATH_FIELD, "C:\\KWEdges\\KWSweep")
-        window.click(*INSTALL_BUTTON)
+        install_into(window, "C:\\KWEdges\\KWSweep")
         time.sleep(0.3)
         xdo("windowactivate", wid)
         xdo("key", "--window", wid, "alt+F4")
