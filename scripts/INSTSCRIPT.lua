@@ -16,6 +16,8 @@ local install_folder_created = false
 -- The exit codes deployment tools read (the installer's README lists them).
 local exit_cancelled = 1602  -- the person stopped before anything was installed
 local exit_failed = 1603     -- the installation could not be made
+local error_sharing_violation = 32
+local answer_at_restart = 3  -- Lua_UnCompress7z's error callback: put the new file in place at restart
 
 is_upgrade = false
 global_ss_install = false
@@ -407,6 +409,9 @@ function QRVSE_OnInstall()
       Lua_DeleteFileAfterReboot(u)
       return 0
     end
+    -- Held open without sharing (32, a sharing violation): the new file
+    -- replaces it at the next restart, and the installation says so (3010).
+    if code == error_sharing_violation then return answer_at_restart end
     return 2
   end)
   if not extracted then

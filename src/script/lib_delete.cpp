@@ -17,6 +17,7 @@ extern "C" {
 #include "script/native_args.h"
 #include "script/system_actions.h"
 #include "script/file_ops.h"
+#include "ui/skin_texts.h"
 
 namespace kw {
 
@@ -74,9 +75,9 @@ int Lua_DeleteFile(lua_State* state) {
     if (!PathExists(path)) return PushBool(state, true);
     const int code = ShellFileOperation(FO_DELETE, path, {}, kDeleteAsking);
     if (code == 0) return PushBool(state, true);
-    const std::wstring text = L"无法删除\"" + path +
-                              L"\"，可能是被占用，请关闭占用程序后点击重试或者点击忽略在卸载完成之后手动删除！";
-    const int answer = g_deletePrompt.load()(text.c_str(), L"提示", MB_ABORTRETRYIGNORE | MB_ICONQUESTION);
+    const std::wstring text = DuiLib::SkinTextFilled(DuiLib::TextId::kDeleteFailed, path);
+    const std::wstring caption = DuiLib::SkinText(DuiLib::TextId::kDeleteFailedCaption);
+    const int answer = g_deletePrompt.load()(text.c_str(), caption.c_str(), MB_ABORTRETRYIGNORE | MB_ICONQUESTION);
     if (answer == IDABORT) EndProcessFromScript(ToProcessCode(ExitCode::kFailed));
     if (answer == IDRETRY) continue;
     DebugTrace(L"Delete %s failed!\r\n", path.c_str());

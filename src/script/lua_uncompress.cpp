@@ -13,6 +13,7 @@ extern "C" {
 #include "payload/sources.h"
 #include "script/native_args.h"
 #include "script/function_ref.h"
+#include "script/restart_replacements.h"
 
 namespace kw {
 
@@ -50,6 +51,17 @@ int PushExtractResult(lua_State* state, SRes code) {
   return PushResult(state, true);
 }
 
+// Extracts; files the script left for the next restart are then put on their
+// way there from the same archive.
+SRes ExtractFrom(ISeekInStreamPtr stream, const std::wstring& destination, const ExtractProgressFn& progress,
+                 const ScriptFunctionRef& onError, const std::wstring& productKey) {
+  RestartReplacements atRestart(destination, productKey);
+  const CreateErrorFn createError = onError.Valid() ? atRestart.Answering(MakePathCodeCallback(onError)) : nullptr;
+  const SRes extracted = ExtractArchive(stream, destination, progress, createError, productKey);
+  if (extracted != SZ_OK) return extracted;
+  return atRestart.Schedule(stream) ? SZ_OK : SZ_ERROR_FAIL;
+}
+
 }  // namespace
 
 int Lua_UnCompress7z(lua_State* state) {
@@ -70,7 +82,6 @@ int Lua_UnCompress7z(lua_State* state) {
   if (argCount == 5 && lua_isfunction(state, 5)) onError = ScriptFunctionRef::PopFrom(state);
   if (lua_gettop(state) == 4 && lua_isfunction(state, 4)) onProgress = ScriptFunctionRef::PopFrom(state);
   const ExtractProgressFn progress = onProgress.Valid() ? ExtractProgressFn(MakePathCallback(onProgress)) : nullptr;
-  const CreateErrorFn createError = onError.Valid() ? CreateErrorFn(MakePathCodeCallback(onError)) : nullptr;
   const bool fromFile = argCount >= 3 && lua_toboolean(state, 3);
 
   const std::wstring destination = ExpandedArg(state, 2);
@@ -83,7 +94,7 @@ int Lua_UnCompress7z(lua_State* state) {
     FileSource file;
     if (!file.Open(source)) return PushExtractResult(state, SZ_ERROR_READ);
     return PushExtractResult(state,
-                             ExtractArchive(file.Stream(), destination, progress, createError, ProductKey(state)));
+                             ExtractFrom(file.Stream(), destination, progress, onError, ProductKey(state)));
   }
 
   ResourceSource resource;
@@ -103,7 +114,7 @@ int Lua_UnCompress7z(lua_State* state) {
     DebugTrace(L"UnCompress %s to %s .\r\n", name.c_str(), destination.c_str());
   }
   return PushExtractResult(state,
-                           ExtractArchive(resource.Stream(), destination, progress, createError, ProductKey(state)));
+                           ExtractFrom(resource.Stream(), destination, progress, onError, ProductKey(state)));
 }
 
 }  // namespace kw

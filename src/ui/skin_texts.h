@@ -32,6 +32,8 @@ enum class TextId {
   kDamagedPackage,
   kDamagedPackageCaption,
   kShutdownBlocked,
+  kDeleteFailed,
+  kDeleteFailedCaption,
   kMenuUndo,
   kMenuRedo,
   kMenuCut,
@@ -69,6 +71,11 @@ inline constexpr SkinTextEntry kSkinTexts[] = {
     // What the system shows beside the window while a log-off or restart
     // waits for the install.
     {TextId::kShutdownBlocked, L"ShutdownBlocked", L"正在安装，请等待安装完成。", nullptr},
+    // What a script's Lua_DeleteFile asks when a file cannot be deleted
+    // (Abort, Retry, Ignore); %s is the file.
+    {TextId::kDeleteFailed, L"DeleteFailed",
+     L"无法删除\"%s\"，可能是被占用，请关闭占用程序后点击重试或者点击忽略在卸载完成之后手动删除！", L"%s"},
+    {TextId::kDeleteFailedCaption, L"DeleteFailedCaption", L"提示", nullptr},
     // The edit fields' context menu ("&" marks the access key).
     {TextId::kMenuUndo, L"MenuUndo", L"撤销(&U)", nullptr},
     {TextId::kMenuRedo, L"MenuRedo", L"重做(&R)", nullptr},

@@ -2,6 +2,7 @@
 keys through xdotool, screenshots through ImageMagick, the clipboard through
 xclip, and a Wine prefix made fresh for one run."""
 import atexit
+import contextlib
 import glob
 import os
 import subprocess
@@ -112,12 +113,48 @@ def box_text(prefix, listen, caption, out):
     return open(out, encoding="utf-8").read() if os.path.exists(out) else ""
 
 
+def answer_box(prefix, listen, caption, shot, text_file, timeout=30):
+    """Waits for the message box captioned `caption`, keeps a screenshot of it
+    at `shot`, reads its text through the listen program and presses Enter
+    on it, as a person reads and answers a box. Returns the text, or None
+    when no such box showed within `timeout` seconds."""
+    box = find_window(caption, timeout)
+    if not box:
+        return None
+    time.sleep(0.5)
+    Shot(shot)
+    text = box_text(prefix, listen, caption, text_file)
+    xdo("key", "--window", box, "Return")
+    time.sleep(0.5)
+    return text
+
+
 def where_wine_runs(*args, **kwargs):
     """Runs a command on the machine Wine runs on. A volume for Wine has to be
     mounted there: the guest sees a volume mounted here as part of the shared
     folder, with the shared folder's size."""
     command = [os.path.join(ROOT, "tools", "vm", "exec"), *args] if FORWARDED else list(args)
     return subprocess.run(command, **kwargs)
+
+
+@contextlib.contextmanager
+def small_drive(prefix, volume, size, drive="s:"):
+    """A volume of `size` bytes (tmpfs, mounted as root where Wine runs) at
+    the folder `volume`, as drive `drive` of the prefix, for as long as the
+    block runs. Yields whether it is mounted."""
+    os.makedirs(volume, exist_ok=True)
+    where_wine_runs("umount", volume, stderr=subprocess.DEVNULL)
+    if where_wine_runs("mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", volume).returncode != 0:
+        yield False
+        return
+    try:
+        link = os.path.join(prefix.path, "dosdevices", drive)
+        if os.path.lexists(link):
+            os.remove(link)
+        os.symlink(volume, link)
+        yield True
+    finally:
+        where_wine_runs("umount", volume)
 
 
 def xdo(*args):

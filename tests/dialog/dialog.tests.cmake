@@ -11,9 +11,21 @@ foreach(dpi 96 144)
   set_tests_properties(dialog.window_install_${dpi} PROPERTIES TIMEOUT 600 RESOURCE_LOCK desktop)
 endforeach()
 
+# The demo installer asking for no free space of its own: its extraction is
+# what fills the small volume of the window's failed-extraction case.
+file(READ ${PROJECT_SOURCE_DIR}/scripts/GLOBAL_VAR.lua any_space_globals)
+file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/demo_any_space_global.lua @ONLY CONTENT
+  "${any_space_globals}\nglobal_need_disk_space = 1\n")
+kw_add_installer(kwtest_demo_any_space
+  GLOBAL_VAR ${CMAKE_CURRENT_BINARY_DIR}/demo_any_space_global.lua
+  INSTSCRIPT ${PROJECT_SOURCE_DIR}/scripts/common.lua ${PROJECT_SOURCE_DIR}/scripts/INSTSCRIPT.lua
+  UNINSTSCRIPT ${PROJECT_SOURCE_DIR}/scripts/common.lua ${PROJECT_SOURCE_DIR}/scripts/UNINSTSCRIPT.lua
+  PAYLOAD_DIR ${KW_DEMO_PAYLOAD_DIR} PAYLOAD_DEPENDS ${KW_DEMO_PAYLOAD_STAMP}
+  SKIN_DIR ${KW_SKIN_DIR})
 add_test(NAME dialog.window_edges
   COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/dialog/window_edges.py $<TARGET_FILE:KWSweepSetup>
-          $<TARGET_FILE:kwtest_listen_window> ${CMAKE_BINARY_DIR}/dialog-work)
+          $<TARGET_FILE:kwtest_listen_window> ${CMAKE_BINARY_DIR}/dialog-work
+          $<TARGET_FILE:kwtest_demo_any_space> ${KW_DEMO_PAYLOAD_DIR})
 set_tests_properties(dialog.window_edges PROPERTIES TIMEOUT 600 RESOURCE_LOCK desktop)
 
 

@@ -42,6 +42,8 @@ constexpr wchar_t kEnglishSkin[] =
   <String name="DamagedPackage" value="This package is damaged."/>
   <String name="DamagedPackageCaption" value="Damaged"/>
   <String name="ShutdownBlocked" value="NoteBox is being installed."/>
+  <String name="DeleteFailed" value="Cannot delete %s."/>
+  <String name="DeleteFailedCaption" value="NoteBox Setup: delete"/>
   <String name="MenuUndo" value="&amp;Undo"/>
   <String name="MenuRedo" value="&amp;Redo"/>
   <String name="MenuCut" value="Cu&amp;t"/>
@@ -95,6 +97,7 @@ TEST_F(SkinTexts, AnEnglishSkinGivesEnglishTextsInEveryPlace) {
       {TextId::kDamagedPackage, L"This package is damaged."},
       {TextId::kDamagedPackageCaption, L"Damaged"},
       {TextId::kShutdownBlocked, L"NoteBox is being installed."},
+      {TextId::kDeleteFailedCaption, L"NoteBox Setup: delete"},
   };
   for (const auto& row : rows) EXPECT_EQ(SkinText(row.id), row.expected) << static_cast<int>(row.id);
   EXPECT_EQ(ProgressText(75), L"Installing... 75%");
@@ -102,6 +105,7 @@ TEST_F(SkinTexts, AnEnglishSkinGivesEnglishTextsInEveryPlace) {
   for (const EditMenuItem& item : EditMenuItems(true, true, false, true)) menu += item.text + L"|";
   EXPECT_EQ(menu, L"&Undo|&Redo||Cu&t|&Copy|&Paste|&Delete||Select &All|");
   EXPECT_EQ(NotEnoughSpaceText(111142715), L"Not enough free space: 105.99 MB are needed.");
+  EXPECT_EQ(SkinTextFilled(TextId::kDeleteFailed, L"C:\\a.txt"), L"Cannot delete C:\\a.txt.");
   EXPECT_TRUE(EndsWith(ScriptErrorReport(), L"(a nil value)\nPlease send this report to Acme Tools.")) << ScriptErrorReport();
 }
 
@@ -116,6 +120,9 @@ TEST_F(SkinTexts, ASkinWithoutStringsKeepsTodaysTexts) {
   EXPECT_EQ(SkinText(TextId::kDamagedPackage), L"安装包已损坏，请重新下载安装包后再安装！");
   EXPECT_EQ(SkinText(TextId::kDamagedPackageCaption), L"错误");
   EXPECT_EQ(SkinText(TextId::kShutdownBlocked), L"正在安装，请等待安装完成。");
+  EXPECT_EQ(SkinTextFilled(TextId::kDeleteFailed, L"C:\\a.txt"),
+            L"无法删除\"C:\\a.txt\"，可能是被占用，请关闭占用程序后点击重试或者点击忽略在卸载完成之后手动删除！");
+  EXPECT_EQ(SkinText(TextId::kDeleteFailedCaption), L"提示");
   EXPECT_EQ(EditMenuItems(false, false, false, false)[0].text, L"撤销(&U)");
   EXPECT_TRUE(EndsWith(ScriptErrorReport(), L"(a nil value)\n请向我们反馈以上错误信息，以便我们改善产品质量！"));
 }

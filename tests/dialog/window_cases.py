@@ -21,8 +21,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from desktop import (Prefix, Shot, Window, box_text, clipboard, ended_with, differing_fraction, find_window, geometry,  # noqa
-                     patience, take_clipboard, wait_or_kill, where_wine_runs, window_gone, xdo)
+from desktop import (Prefix, Shot, Window, answer_box, clipboard, ended_with, differing_fraction, find_window, geometry,  # noqa
+                     patience, small_drive, take_clipboard, wait_or_kill, where_wine_runs, window_gone, xdo)
 from window_install import INSTALL_BUTTON, PATH_FIELD, TITLE, check, verdict  # noqa
 
 CLOSE_BUTTON = (571, 22)
@@ -129,41 +129,27 @@ def too_little_space(prefix, setup, listen, work):
         print("skip: mounting a small volume needs root", flush=True)
         return
     volume = os.path.join(work, "small-volume")
-    os.makedirs(volume, exist_ok=True)
-    where_wine_runs("umount", volume, stderr=subprocess.DEVNULL)
-    mounted = where_wine_runs("mount", "-t", "tmpfs", "-o", f"size={SMALL_VOLUME_BYTES}", "tmpfs", volume).returncode == 0
-    check(mounted, "a 64 MB volume is mounted")
-    if not mounted:
-        return
-    try:
-        drive = os.path.join(prefix.path, "dosdevices", "s:")
-        if os.path.lexists(drive):
-            os.remove(drive)
-        os.symlink(volume, drive)
+    with small_drive(prefix, volume, SMALL_VOLUME_BYTES) as mounted:
+        check(mounted, "a 64 MB volume is mounted")
+        if not mounted:
+            return
         run = Installer(prefix, setup, work, "space")
         check(run.id is not None, "the dialog shows")
         if not run.id:
             return
         run.type_path("S:\\KWSpace\\KWSweep")
         run.window.click(*INSTALL_BUTTON)
-        box = find_window("提示", 10)
-        check(box is not None, "too little space shows the box captioned 提示")
-        if box:
-            time.sleep(0.5)
-            Shot(os.path.join(work, "artefacts", "free-space-box.png"))
-            # The box's own text, read from its window.
-            text = box_text(prefix, listen, "提示", os.path.join(work, "box-text.txt"))
-            check("需要105.99MB的空间" in text, f"the box asks for 105.99 MB ({text!r})")
-            xdo("key", "--window", box, "Return")
-            time.sleep(0.5)
+        # The box's own text, read from its window.
+        text = answer_box(prefix, listen, "提示", os.path.join(work, "artefacts", "free-space-box.png"),
+                          os.path.join(work, "box-text.txt"), timeout=10)
+        check(text is not None, "too little space shows the box captioned 提示")
+        check(text is None or "需要105.99MB的空间" in text, f"the box asks for 105.99 MB ({text!r})")
         check(run.process.poll() is None and not window_gone(run.id), "the dialog stays after the box")
         left = where_wine_runs("test", "-e", os.path.join(volume, "KWSpace")).returncode == 0
         check(not left, "the folder test left no folder behind")
         check(run.events() == ["BeforeInit"], f"nothing was installed ({run.events()})")
         code = run.close_confirmed()
         check(ended_with(prefix, code, 1602), f"the confirmed close ends with 1602, cancelled ({code})")
-    finally:
-        where_wine_runs("umount", volume)
 
 
 def query_end_session(prefix, listen, work):

@@ -110,17 +110,21 @@ TEST_F(InstallerUnCompress, FileHeldByAnotherProcessIsRetriedSkippedOrStops) {
     const wchar_t* result;
     bool lockedRewritten;
     bool allOthersWritten;
+    bool waitsForRestart = false;  // the new copy beside dest, to replace the held one at restart
   };
   const Case cases[] = {
       {L"wait", L"result true", true, true},      // answers nothing once released: tried again, written
       {L"0", L"result false", false, false},      // still held: the one retry fails, the walk stops
       {L"1", L"result true", false, true},        // skipped, the rest goes on
       {L"2", L"result false", false, false},
+      {L"3", L"result true", false, true, true},  // at restart: the rest goes on, the new copy waits
   };
+  const std::wstring staging = dest + L".restart";
   const std::string old = "held by the test\r\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::wstring(c.answer)));
     RemoveTree(dest);
+    RemoveTree(staging);
     CreateDirectoryW(dest.c_str(), nullptr);
     const std::wstring locked = dest + L"\\locked.txt";
     ASSERT_TRUE(WriteBytes(locked, old));
@@ -159,7 +163,14 @@ TEST_F(InstallerUnCompress, FileHeldByAnotherProcessIsRetriedSkippedOrStops) {
     }
     EXPECT_EQ(run.HasTrace(L"tq Fun:Lua_UnCompress7z, Description: UnCompress failed.!\r\n"),
               std::wstring(c.result) == L"result false");
+    // Only the held file's new copy waits, and the system is told where it goes.
+    EXPECT_EQ(ListTree(staging), c.waitsForRestart ? std::vector<std::wstring>{L"locked.txt"} : std::vector<std::wstring>{});
+    if (c.waitsForRestart) {
+      EXPECT_EQ(ReadBytes(staging + L"\\locked.txt"), ReadBytes(Source(L"locked.txt")));
+      EXPECT_TRUE(run.HasTrace(L"tq " + staging + L"\\locked.txt replaces " + locked + L" at restart\r\n"));
+    }
   }
+  RemoveTree(staging);
 }
 
 }  // namespace

@@ -251,9 +251,11 @@ class DemoInstall : public testing::Test {
   // A machine without the product.
   static void Clean() {
     EndProcessesNamed(L"KWSweep.exe");
-    for (const std::wstring& folder : {DefaultFolder(), std::wstring(L"C:\\kwtest_custom\\KWSweep"),
+    for (const std::wstring& folder : {DefaultFolder(), DefaultFolder() + L".restart",
+                                       std::wstring(L"C:\\kwtest_custom\\KWSweep"),
                                        Expand(L"%ProgramFiles%\\del_reboot")})
       RemoveTree(folder);
+    DeleteFileW((DefaultFolder() + L".restart").c_str());  // a file in the way, left by a case
     RemoveTree(L"C:\\kwtest_custom");
     RemoveTree(StartMenuFolder());
     DeleteFileW(DesktopShortcut().c_str());
@@ -588,14 +590,64 @@ TEST_F(DemoInstall, AFileThatCannotBeReplacedIsMovedAsideAndTheExtractionComplet
   const std::wstring pending = PendingRenames();
   EXPECT_NE(pending.find(moved), std::wstring::npos) << testing::PrintToString(pending);
   EXPECT_EQ(pendingBefore.find(moved), std::wstring::npos);
+  // Deleting the old copy at restart leaves nothing of the product waiting.
+  EXPECT_EQ(LoggedOutcome(), L"outcome: installed, exit code 0");
+  EXPECT_FALSE(FileExists(folder + L".restart"));
   CloseHandle(inUse);
+}
+
+// An old file held open without sharing can be neither replaced nor moved
+// aside: its new copy waits beside the install folder, the system moves it
+// over the old one at the next restart, and the installation says so.
+TEST_F(DemoInstall, AFileHeldOpenWithoutSharingIsReplacedAtRestartAndEndsWith3010) {
+  ASSERT_EQ(Install(L"/InstallSlience true").run.exitCode, 0u);
+  const std::wstring folder = DefaultFolder();
+  const std::wstring file = folder + L"\\readme.txt";
+  ASSERT_TRUE(WriteBytes(file, "the old readme"));
+  HeldFile held(file);
+  ASSERT_TRUE(held.Held());
+  DeleteFileW(DailyLog().c_str());
+
+  const SetupRun second = Install(L"/InstallSlience true");
+  EXPECT_EQ(second.run.exitCode, 3010u);
+  EXPECT_EQ(second.finishedMessages, 1);
+  EXPECT_EQ(LoggedOutcome(), L"outcome: installed, complete after a restart, exit code 3010");
+  held.Release();
+  EXPECT_EQ(ReadBytes(file), "the old readme");
+  // Every other file is the new one, and only the held one waits.
+  std::vector<std::wstring> payload, waiting;
+  ListFiles(PayloadFolder(), L"", payload);
+  for (const std::wstring& name : payload)
+    if (name != L"readme.txt") EXPECT_TRUE(ReadBytes(folder + L"\\" + name) == ReadBytes(PayloadFolder() + L"\\" + name)) << testing::PrintToString(name);
+  const std::wstring staging = folder + L".restart";
+  ListFiles(staging, L"", waiting);
+  EXPECT_EQ(waiting, std::vector<std::wstring>{L"readme.txt"});
+  EXPECT_TRUE(ReadBytes(staging + L"\\readme.txt") == ReadBytes(PayloadFolder() + L"\\readme.txt"));
+  // The system's record: the waiting copy, then the old file it replaces.
+  const std::wstring pending = PendingRenames();
+  const std::size_t source = pending.find(staging + L"\\readme.txt|");
+  ASSERT_NE(source, std::wstring::npos) << testing::PrintToString(pending);
+  const std::size_t target = source + staging.size() + std::wstring(L"\\readme.txt|").size();
+  EXPECT_NE(pending.substr(target, pending.find(L'|', target) - target).find(file), std::wstring::npos)
+      << testing::PrintToString(pending);
+
+  // The restart (Wine's start of a session carries out the pending renames):
+  // the new file is in place and nothing waits any more.
+  ChildOptions restart;
+  restart.commandLine = L"wineboot.exe -r";
+  const ChildRun restarted = RunChild(restart);
+  ASSERT_TRUE(restarted.started);
+  EXPECT_TRUE(ReadBytes(file) == ReadBytes(PayloadFolder() + L"\\readme.txt"));
+  EXPECT_FALSE(FileExists(staging));
 }
 
 TEST_F(DemoInstall, AnExtractionFailureEndsWith1603AndLogsTheMessage) {
   ASSERT_EQ(Install(L"/InstallSlience true").run.exitCode, 0u);
-  // Held without sharing: neither replaced nor moved aside.
+  // Held without sharing: neither replaced nor moved aside; and where its
+  // new copy would wait for the restart stands a file.
   HeldFile held(DefaultFolder() + L"\\readme.txt");
   ASSERT_TRUE(held.Held());
+  ASSERT_TRUE(WriteBytes(DefaultFolder() + L".restart", "in the way"));
   DeleteFileW(DailyLog().c_str());
   MessageBoxSeen box;
   const std::wstring exe = work_.Path(L"KWSweepSetup.exe");
@@ -830,6 +882,7 @@ TEST_F(DemoInstall, ACoverInstallWithAnotherUnionIdKeepsTheRecordedOne) {
 // appends for it.
 struct FileRange {
   std::size_t offset = 0, size = 0;
+  std::size_t sectionEnd = 0;  // where the section's data ends in the file
 };
 FileRange PayloadSection(const std::string& image) {
   FileRange range;
@@ -845,7 +898,9 @@ FileRange PayloadSection(const std::string& image) {
     IMAGE_SECTION_HEADER section{};
     if (tableAt + (i + 1) * sizeof section > image.size()) break;
     std::memcpy(&section, image.data() + tableAt + i * sizeof section, sizeof section);
-    if (std::memcmp(section.Name, ".payload", 8) == 0) return {section.PointerToRawData, section.Misc.VirtualSize};
+    if (std::memcmp(section.Name, ".payload", 8) == 0)
+      return {section.PointerToRawData, section.Misc.VirtualSize,
+              std::size_t{section.PointerToRawData} + section.SizeOfRawData};
   }
   return range;
 }
@@ -934,17 +989,36 @@ TEST_F(DemoInstall, ADamagedPackageChangesNothingAndEndsWith1620) {
     EXPECT_EQ(WaitForSingleObject(product.Get(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the product still runs";
   }
 
-  // A download cut short inside the payload: the payload's section then ends
-  // past the file's end, and the system refuses to start the program at all
-  // (ERROR_BAD_EXE_FORMAT): nothing of ours runs, nothing changes.
-  // Under Wine a program copied later to where the cut one lay failed to
-  // load (0xC000007B): it has a name of its own, and this case comes last.
-  const std::wstring cut = work_.Path(L"KWSweepSetup-cut.exe");
-  ASSERT_TRUE(WriteBytes(cut, image.substr(0, payload.offset + payload.size / 2)));
-  const SetupRun truncated = Run(cut, L"/InstallSlience true");
-  EXPECT_FALSE(truncated.run.started);
-  EXPECT_TRUE(MachineState() == before) << "the install folder or the registry changed";
-  EXPECT_EQ(WaitForSingleObject(product.Get(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the product still runs";
+  // A download cut short never reaches our code, so it cannot answer 1620:
+  // the payload's section is the image's last, so any cut ends it past the
+  // file's end. Mostly the system refuses to start the program at all
+  // (ERROR_BAD_EXE_FORMAT); a cut in the last sector of 512 bytes (the
+  // payload's last bytes share it with the section's padding) passes the
+  // start, because the size is rounded up to a sector there, and the image
+  // then fails to map before any code of it runs (0xC000007B). No log is
+  // written, nothing changes. Cuts in the sections before the payload, inside
+  // it, and in its last sector (its first byte and the last payload byte).
+  // Under Wine a program copied later to where a cut one lay failed to load
+  // (0xC000007B): each has a name of its own, and these cases come last.
+  ASSERT_EQ(payload.sectionEnd, image.size()) << "the payload's section ends the file";
+  const std::size_t payloadEnd = payload.offset + payload.size;
+  const std::size_t lastSector = (image.size() - 1) / 512 * 512;
+  ASSERT_LT(lastSector, payloadEnd) << "the payload's data reaches into the last sector";
+  const std::size_t cuts[] = {payload.offset / 2, payload.offset - 1, payload.offset + payload.size / 2,
+                              lastSector + 1, payloadEnd - 1};
+  constexpr DWORD kImageNotMapped = 0xC000007B;  // STATUS_INVALID_IMAGE_FORMAT
+  for (const std::size_t cut : cuts) {
+    SCOPED_TRACE("cut after " + std::to_string(cut) + " of " + std::to_string(image.size()) + " bytes");
+    const std::wstring cutExe = work_.Path(L"KWSweepSetup-cut" + std::to_wstring(cut) + L".exe");
+    ASSERT_TRUE(WriteBytes(cutExe, image.substr(0, cut)));
+    DeleteFileW(DailyLog().c_str());
+    const SetupRun truncated = Run(cutExe, L"/InstallSlience true");
+    if (truncated.run.started) EXPECT_EQ(truncated.run.exitCode, kImageNotMapped);
+    EXPECT_FALSE(FileExists(DailyLog())) << "code of the installer ran";
+    EXPECT_FALSE(truncated.sawVisibleWindow);
+    EXPECT_TRUE(MachineState() == before) << "the install folder or the registry changed";
+    EXPECT_EQ(WaitForSingleObject(product.Get(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the product still runs";
+  }
   TerminateProcess(product.Get(), 0);
 }
 

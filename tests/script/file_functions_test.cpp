@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include "core/handles.h"
+#include "ui/skin_texts.h"
 #include "script/lib_file.h"
 #include "held_file.h"
 #include "host_link.h"
@@ -392,6 +393,29 @@ TEST_F(FileFunctions, DeleteFileAsksAndFollowsTheAnswer) {
     held.Release();
     DeleteFileW(path.c_str());
   }
+}
+
+// A vendor's skin words the question; the file takes the place of its %s.
+TEST_F(FileFunctions, DeleteFileAsksInTheSkinsWords) {
+  ASSERT_TRUE(DuiLib::SetSkinText(L"DeleteFailed", L"Cannot delete %s (100%): close what uses it."));
+  ASSERT_TRUE(DuiLib::SetSkinText(L"DeleteFailedCaption", L"NoteBox Setup"));
+  const std::wstring path = Path(L"busy.txt");
+  ASSERT_TRUE(WriteBytes(path, "x"));
+  {
+    HeldFile held(path);
+    ASSERT_TRUE(held.Held());
+    PromptScript prompt{{IDIGNORE}};
+    g_prompt = &prompt;
+    const kw::DeletePrompt previous = kw::SetDeletePrompt(&AnswerPrompt);
+    engine.SetGlobalString("p", path);
+    EXPECT_EQ(FirstResult("Lua_DeleteFile(p)"), L"true");
+    kw::SetDeletePrompt(previous);
+    g_prompt = nullptr;
+    EXPECT_EQ(prompt.texts, std::vector<std::wstring>{L"Cannot delete " + path + L" (100%): close what uses it."});
+    EXPECT_EQ(prompt.captions, std::vector<std::wstring>{L"NoteBox Setup"});
+  }
+  DuiLib::ResetSkinTexts();
+  DeleteFileW(path.c_str());
 }
 
 TEST_F(FileFunctions, DeleteFileExNeverAsksAndDeletesTrees) {
