@@ -11,6 +11,16 @@ foreach(dpi 96 144)
   set_tests_properties(dialog.window_install_${dpi} PROPERTIES TIMEOUT 600 RESOURCE_LOCK desktop)
 endforeach()
 
+# The same installation by keys alone, with a screen reader's view of it
+# (the probe walks the accessible tree and listens to the window's events);
+# screenshots of the focus ring at every stop stay in the artefacts.
+foreach(dpi 96 144)
+  add_test(NAME dialog.window_keyboard_${dpi}
+    COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/dialog/window_keyboard.py $<TARGET_FILE:KWSweepSetup>
+            $<TARGET_FILE:accessibility_probe> ${CMAKE_BINARY_DIR}/dialog-work --dpi ${dpi})
+  set_tests_properties(dialog.window_keyboard_${dpi} PROPERTIES TIMEOUT 600 RESOURCE_LOCK desktop)
+endforeach()
+
 add_test(NAME dialog.window_edges
   COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/dialog/window_edges.py $<TARGET_FILE:KWSweepSetup>
           $<TARGET_FILE:kwtest_listen_window> ${CMAKE_BINARY_DIR}/dialog-work)

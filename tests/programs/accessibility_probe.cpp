@@ -3,8 +3,9 @@
 // raises. Each output line is UTF-8, fields separated by tabs.
 //
 // accessibility_probe walk CLASS OUT
-//   depth, role number, role text, name, state (hex), value of every node
-//   under the window's client area (OUT is rewritten whole at the end).
+//   depth, role number, role text, name, state (hex), value, and the screen
+//   rectangle (left, top, width, height) of every node under the window's
+//   client area (OUT is rewritten whole at the end).
 // accessibility_probe listen CLASS OUT SECONDS
 //   for every event of the window's process: event name, then role number,
 //   name, state and value of its object (appended and flushed per event);
@@ -45,6 +46,7 @@ struct Facts {
   std::wstring name;
   long state = 0;
   std::wstring value;
+  long left = 0, top = 0, width = 0, height = 0;
 };
 
 Facts Describe(IAccessible* object, VARIANT child) {
@@ -61,6 +63,7 @@ Facts Describe(IAccessible* object, VARIANT child) {
   text = nullptr;
   hr = object->get_accValue(child, &text);
   facts.value = TakeText(hr, text);
+  object->accLocation(&facts.left, &facts.top, &facts.width, &facts.height, child);
   wchar_t roleText[128] = L"";
   GetRoleTextW(static_cast<DWORD>(facts.role), roleText, 128);
   facts.roleText = roleText;
@@ -75,10 +78,14 @@ VARIANT Self() {
   return self;
 }
 
+void PrintNode(int depth, const Facts& facts) {
+  std::fprintf(output, "%d\t%ld\t%s\t%s\t%08lx\t%s\t%ld\t%ld\t%ld\t%ld\n", depth, facts.role,
+               Utf8(facts.roleText).c_str(), Utf8(facts.name).c_str(), static_cast<unsigned long>(facts.state),
+               Utf8(facts.value).c_str(), facts.left, facts.top, facts.width, facts.height);
+}
+
 void Walk(IAccessible* object, int depth) {
-  const Facts facts = Describe(object, Self());
-  std::fprintf(output, "%d\t%ld\t%s\t%s\t%08lx\t%s\n", depth, facts.role, Utf8(facts.roleText).c_str(),
-               Utf8(facts.name).c_str(), static_cast<unsigned long>(facts.state), Utf8(facts.value).c_str());
+  PrintNode(depth, Describe(object, Self()));
   long count = 0;
   if (FAILED(object->get_accChildCount(&count)) || count <= 0 || count > 500) return;
   VARIANT children[500];
@@ -93,9 +100,7 @@ void Walk(IAccessible* object, int depth) {
       }
     } else if (children[i].vt == VT_I4) {
       // A simple element: the parent answers for it.
-      const Facts element = Describe(object, children[i]);
-      std::fprintf(output, "%d\t%ld\t%s\t%s\t%08lx\t%s\n", depth + 1, element.role, Utf8(element.roleText).c_str(),
-                   Utf8(element.name).c_str(), static_cast<unsigned long>(element.state), Utf8(element.value).c_str());
+      PrintNode(depth + 1, Describe(object, children[i]));
     }
     VariantClear(&children[i]);
   }
