@@ -108,12 +108,10 @@ void CFocusIndicator::DoPostPaint(HDC dc, const RECT& paintRect) {
   if (!cuesShown_ || !focus || !focus->IsVisible()) return;
   // Only controls that take input show it (a view that holds the focus does not).
   if (!(focus->GetControlFlags() & UIFLAG_TABSTOP) && !focus->IsTabSupport()) return;
-  DIBSECTION section{};
-  HGDIOBJ bitmap = GetCurrentObject(dc, OBJ_BITMAP);
-  if (!bitmap || GetObjectW(bitmap, sizeof(section), &section) != sizeof(section)) return;
-  if (section.dsBm.bmBitsPixel != 32 || !section.dsBm.bmBits || section.dsBmih.biHeight > 0) return;
-  DrawFocusRing(static_cast<std::uint32_t*>(section.dsBm.bmBits), section.dsBm.bmWidth, section.dsBm.bmHeight,
-                focus->GetPos(), paintRect, ScaledStyle(focus));
+  const COffscreenSurface& surface = owner_.GetOffscreenSurface();
+  if (dc != surface.Dc() || !surface.Pixels()) return;
+  GdiFlush();  // GDI's pending drawing lands before the pixels are touched
+  DrawFocusRing(surface.Pixels(), surface.Width(), surface.Height(), focus->GetPos(), paintRect, ScaledStyle(focus));
 }
 
 }  // namespace DuiLib

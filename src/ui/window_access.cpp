@@ -45,26 +45,23 @@ class CWindowAccess : public IMessageFilterUI, public INotifyUI {
     }
     if (message == client_.ActionMessage()) {
       handled = true;
-      client_.PerformAction(lParam);
+      if (lParam == kRestoreFocus) {
+        RestoreFocus();
+      } else {
+        client_.PerformAction(lParam);
+      }
       return 0;
     }
     switch (message) {
       case WM_KILLFOCUS:
         // A box or the folder dialog takes the focus; it comes back here.
-        lastFocus_ = manager_.GetFocus();
+        if (manager_.GetFocus()) lastFocus_ = manager_.GetFocus();
         return 0;
-      case WM_SETFOCUS: {
-        // Back where it was, or on the default button when the window first
-        // gets the focus (as a dialog's default button has it).
-        if (manager_.GetFocus()) return 0;
-        CControlUI* target = std::exchange(lastFocus_, nullptr);
-        if (!target || !IsLiveControl(target)) target = navigator_.DefaultButton();
-        if (target) {
-          handled = true;
-          manager_.SetFocus(target);
-        }
+      case WM_SETFOCUS:
+        // Once the activation has settled (a closing dialog may take the
+        // focus and give it back more than once).
+        PostMessageW(manager_.GetPaintWindow(), client_.ActionMessage(), 0, kRestoreFocus);
         return 0;
-      }
       default:
         return 0;
     }
@@ -102,6 +99,20 @@ class CWindowAccess : public IMessageFilterUI, public INotifyUI {
   CAccessibleClient& Client() { return client_; }
 
  private:
+  // Posted with the action message: no control has that id.
+  static constexpr LPARAM kRestoreFocus = 0;
+
+  // Back where it was, or on the default button when the window first gets
+  // the focus (as a dialog's default button has it).
+  void RestoreFocus() {
+    if (::GetFocus() != manager_.GetPaintWindow()) return;
+    // The system announced the window; the control that has the focus follows.
+    if (CControlUI* focus = manager_.GetFocus()) return Raise(EVENT_OBJECT_FOCUS, focus);
+    CControlUI* target = std::exchange(lastFocus_, nullptr);
+    if (!target || !IsLiveControl(target)) target = navigator_.DefaultButton();
+    if (target) manager_.SetFocus(target);
+  }
+
   static long Role(CControlUI* control) { return DescribeControl(control, *control->GetManager()).role; }
 
   bool IsLiveControl(CControlUI* control) const {
