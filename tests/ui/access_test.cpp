@@ -101,6 +101,7 @@ TEST(Accessible, RolesNamesStatesAndValues) {
   view->Add(progress);
   view->Add(hidden);
   button->SetEnabled(false);
+  manager.InitControls(view);  // parents and the manager, without a window
 
   const std::vector<CControlUI*> top = AccessibleChildren(view);
   ASSERT_EQ(top, (std::vector<CControlUI*>{button, close, link, option, progress}));
