@@ -47,7 +47,8 @@ std::vector<CControlUI*> CKeyboardNavigator::TabStops() const {
   if (!root) return stops;
   root->FindControl(
       [](CControlUI* c, void* data) -> CControlUI* {
-        const bool takesInput = ((c->GetControlFlags() & UIFLAG_TABSTOP) && c->IsKeyboardEnabled()) || c->IsTabSupport();
+        const bool takesInput =
+            ((c->GetControlFlags() & UIFLAG_TABSTOP) && c->IsKeyboardEnabled()) || c->IsTabSupport();
         if (takesInput && c->IsVisible() && c->IsEnabled()) static_cast<std::vector<CControlUI*>*>(data)->push_back(c);
         return nullptr;
       },

@@ -19,7 +19,10 @@ namespace {
 class CWindowAccess : public IMessageFilterUI, public INotifyUI {
  public:
   explicit CWindowAccess(CPaintManagerUI& manager)
-      : manager_(manager), navigator_(manager, [this] { indicator_.ShowCues(); }), indicator_(manager), client_(manager) {
+      : manager_(manager),
+        navigator_(manager, [this] { indicator_.ShowCues(); }),
+        indicator_(manager),
+        client_(manager) {
     manager_.AddPreMessageFilter(&navigator_);
     manager_.AddMessageFilter(this);
     manager_.AddNotifier(this);
@@ -35,7 +38,9 @@ class CWindowAccess : public IMessageFilterUI, public INotifyUI {
   CWindowAccess& operator=(const CWindowAccess&) = delete;
 
   // The control itself when a screen reader sees it, else the client area.
-  void Raise(DWORD event, CControlUI* control) { client_.Raise(event, IsAccessibleControl(control) ? control : nullptr); }
+  void Raise(DWORD event, CControlUI* control) {
+    client_.Raise(event, IsAccessibleControl(control) ? control : nullptr);
+  }
 
   LRESULT MessageHandler(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override {
     if (message == WM_GETOBJECT) {

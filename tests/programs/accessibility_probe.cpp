@@ -24,9 +24,10 @@ FILE* output = nullptr;
 
 std::string Utf8(const std::wstring& text) {
   if (text.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  const int length = static_cast<int>(text.size());
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), length, out.data(), size, nullptr, nullptr);
   return out;
 }
 
@@ -165,7 +166,8 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (mode == L"walk") {
     IAccessible* client = nullptr;
-    const HRESULT hr = AccessibleObjectFromWindow(target, OBJID_CLIENT, IID_IAccessible, reinterpret_cast<void**>(&client));
+    const HRESULT hr =
+        AccessibleObjectFromWindow(target, OBJID_CLIENT, IID_IAccessible, reinterpret_cast<void**>(&client));
     if (FAILED(hr) || !client) {
       std::fprintf(stderr, "no accessible object: 0x%08lx\n", static_cast<unsigned long>(hr));
       return 4;
