@@ -9,8 +9,9 @@ Keys: Tab through every stop in reading order (a screenshot of the focus
 ring at each, kept in WORK_DIR/artefacts), Shift+Tab back, Space to untick
 and tick the licence, Return in the path field while the licence is
 unticked (nothing happens), a typed path, the folder dialog opened with
-Space and cancelled with Escape, both options toggled, Return in the path
-field to install, Return on "立即体验" in the completion view.
+Space and cancelled with Escape, both options toggled, the close button's
+box opened with Space and cancelled with Escape, Return in the path field to
+install, Return on "立即体验" in the completion view.
 
 window_keyboard.py SETUP_EXE PROBE_EXE WORK_DIR [--dpi 96|144]"""
 import argparse
@@ -258,9 +259,28 @@ def main():
         option_states = [e for e in probe.events() if e[0] == "state" and e[2] in STOPS[5:7]]
         check(len(option_states) >= 4, f"each Space on an option raised a state event ({len(option_states)})")
 
+        # The close button's box by Space, cancelled by Escape; the focus returns.
+        key("Tab")
+        key("Tab")
+        closes = sum(1 for e in probe.events() if e[0] == "focus" and e[2] == "关闭")
+        key("space")
+        box = find_window("提醒", 15)
+        check(box is not None, "Space on the close button asks before closing")
+        if box:
+            time.sleep(0.5)
+            xdo("key", "--window", box, "Escape")
+            end = time.time() + patience(10)
+            while time.time() < end and not window_gone(box):
+                time.sleep(0.2)
+            check(window_gone(box), "Escape answers the box with Cancel")
+        xdo("windowfocus", "--sync", window)
+        time.sleep(1)
+        check(sum(1 for e in probe.events() if e[0] == "focus" and e[2] == "关闭") > closes,
+              "the focus comes back to the close button")
+
         # Return in the path field installs (the licence is ticked).
-        for _ in range(3):
-            key("shift+Tab")
+        for _ in range(4):
+            key("Tab")
         key("Return")
         check(probe.wait_for_event("show", "正在安装", 20), "the install view is announced")
         time.sleep(1)
