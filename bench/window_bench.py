@@ -15,7 +15,8 @@ spends on starting a process and showing a window); medians of RUNS
 process creation time ("first frame N ms after the process started"); that
 figure is printed beside. With --full also the whole windowed install of the
 demo driven by mouse (start, install, completion view, start button, exit).
-Needs a build, makensis, gcc and the X11 headers.
+Needs a build, makensis, gcc and the X11 headers. KW_BENCH_BASELINE names
+another build's installer, measured in the same turns as "base".
 
 --smoke: one run of each program without the warming run, in the Wine
 prefix the environment names (the test suite's, its server left running)
@@ -190,6 +191,9 @@ def main():
         subprocess.run(["makensis", "-V1", script], check=True)
     probe, bare = build_tools(work)
     programs = {"ours": ours, "nsis": nsis, "bare": bare}
+    # Another build of ours (KW_BENCH_BASELINE=path), measured in the same turns.
+    if os.environ.get("KW_BENCH_BASELINE"):
+        programs["base"] = os.path.abspath(os.environ["KW_BENCH_BASELINE"])
     if os.environ.get("KW_BENCH_ONLY"):
         programs = {name: programs[name] for name in os.environ["KW_BENCH_ONLY"].split(",")}
     prefix = SuitePrefix() if smoke else FreshPrefix(os.path.join(work, "prefix"))

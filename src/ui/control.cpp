@@ -10,6 +10,7 @@
 #include "ui/paint_manager.h"
 #include "ui/render.h"
 #include "ui/value_parse.h"
+#include "ui/window_access.h"
 
 namespace DuiLib {
 
@@ -429,6 +430,7 @@ void CControlUI::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
   Invalidate();
+  AccessibleStateChanged(this);
 }
 bool CControlUI::IsMouseEnabled() const { return mouseEnabled_; }
 void CControlUI::SetMouseEnabled(bool enabled) { mouseEnabled_ = enabled; }

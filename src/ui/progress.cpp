@@ -5,6 +5,7 @@
 #include "ui/attribute_table.h"
 #include "ui/paint_manager.h"
 #include "ui/render.h"
+#include "ui/window_access.h"
 
 namespace DuiLib {
 
@@ -51,6 +52,7 @@ void CProgressUI::SetValue(int value) {
   value_ = value;
   Invalidate();
   if (showText_) UpdateText();
+  AccessibleValueChanged(this);
 }
 
 void CProgressUI::SetStretchForeImage(bool stretch) {

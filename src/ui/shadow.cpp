@@ -159,8 +159,11 @@ void CShadowUI::Create(CPaintManagerUI* manager, HWND parent) {
   parent_ = parent;
 
   const LONG parentStyle = GetWindowLongW(parent, GWL_STYLE);
-  window_.Reset(CreateWindowExW(WS_EX_LAYERED | WS_EX_TRANSPARENT, kWindowClass, nullptr,
-                                WS_POPUPWINDOW | (parentStyle & WS_DLGFRAME), CW_USEDEFAULT, 0, 0, 0, parent,
+  // Never activated: when a dialog of the window closes, the activation
+  // (and the keyboard) must go back to the window, not to its shadow.
+  const DWORD style = WS_POPUPWINDOW | WS_DISABLED | (parentStyle & WS_DLGFRAME);
+  window_.Reset(CreateWindowExW(WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_NOACTIVATE, kWindowClass, nullptr, style,
+                                CW_USEDEFAULT, 0, 0, 0, parent,
                                 nullptr, GetModuleHandleW(nullptr), nullptr));
   if (!window_) {
     parent_ = nullptr;

@@ -9,6 +9,7 @@
 #include "ui/control.h"
 #include "ui/skin_texts.h"
 #include "ui/ui_actions.h"
+#include "ui/window_access.h"
 
 namespace DuiLib {
 
@@ -516,6 +517,7 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, BOOL&) {
     return -1;
   }
   paintManager_.AttachDialog(root);
+  AttachWindowAccess(paintManager_);
   paintManager_.AddNotifier(this);
   InitWindow();
   return 0;
@@ -578,6 +580,7 @@ LRESULT WindowImplBase::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
 }
 
 void WindowImplBase::OnFinalMessage(HWND) {
+  DetachWindowAccess(paintManager_);
   paintManager_.RemovePreMessageFilter(this);
   paintManager_.RemoveNotifier(this);
   paintManager_.ReapObjects(paintManager_.GetRoot());

@@ -22,6 +22,17 @@ kw_add_installer(kwtest_demo_any_space
   UNINSTSCRIPT ${PROJECT_SOURCE_DIR}/scripts/common.lua ${PROJECT_SOURCE_DIR}/scripts/UNINSTSCRIPT.lua
   PAYLOAD_DIR ${KW_DEMO_PAYLOAD_DIR} PAYLOAD_DEPENDS ${KW_DEMO_PAYLOAD_STAMP}
   SKIN_DIR ${KW_SKIN_DIR})
+
+# The same installation by keys alone, with a screen reader's view of it
+# (the probe walks the accessible tree and listens to the window's events);
+# screenshots of the focus ring at every stop stay in the artefacts.
+foreach(dpi 96 144)
+  add_test(NAME dialog.window_keyboard_${dpi}
+    COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/dialog/window_keyboard.py $<TARGET_FILE:KWSweepSetup>
+            $<TARGET_FILE:accessibility_probe> ${CMAKE_BINARY_DIR}/dialog-work --dpi ${dpi})
+  set_tests_properties(dialog.window_keyboard_${dpi} PROPERTIES TIMEOUT 600 RESOURCE_LOCK desktop)
+endforeach()
+
 add_test(NAME dialog.window_edges
   COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/dialog/window_edges.py $<TARGET_FILE:KWSweepSetup>
           $<TARGET_FILE:kwtest_listen_window> ${CMAKE_BINARY_DIR}/dialog-work

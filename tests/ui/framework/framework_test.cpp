@@ -380,7 +380,7 @@ std::wstring FocusName(TestWindow& window) {
   return focus ? focus->GetName() : L"(none)";
 }
 
-TEST_F(Framework, TabWalksTheTabOrderList) {
+TEST_F(Framework, TabWalksEveryVisibleEnabledStopInReadingOrder) {
   TestWindow window(Page(L"normaltab=\"false\"",
                          L"<TabLayout name=\"tabs\">"
                          L"<VerticalLayout><Control name=\"a\" TabSuppot=\"true\"/>"
@@ -394,30 +394,28 @@ TEST_F(Framework, TabWalksTheTabOrderList) {
   window.Find(L"a")->SetFocus();
   ASSERT_EQ(FocusName(window), L"a");
   Key(window.GetHWND(), VK_TAB);
-  EXPECT_EQ(FocusName(window), L"(none)");  // the disabled entry takes it from a, keeps nothing
-  Key(window.GetHWND(), VK_TAB);
-  EXPECT_EQ(FocusName(window), L"c");
+  EXPECT_EQ(FocusName(window), L"c");  // the disabled entry is no stop
   Key(window.GetHWND(), VK_TAB);
   EXPECT_EQ(FocusName(window), L"a");  // d's page is hidden
   Key(window.GetHWND(), VK_TAB, true);
-  EXPECT_EQ(FocusName(window), L"(none)");  // Shift+Tab walks the same way
+  EXPECT_EQ(FocusName(window), L"c");  // Shift+Tab walks back
   static_cast<CTabLayoutUI*>(window.Find(L"tabs"))->SelectItem(1, false);
   window.Find(L"plain")->SetFocus();  // hidden now: refused
+  EXPECT_EQ(FocusName(window), L"(none)");
   Key(window.GetHWND(), VK_TAB);
   EXPECT_EQ(FocusName(window), L"d");
   // No control ever receives the Tab key itself.
   for (const kwui::Seen& s : window.seen) EXPECT_FALSE(s.type == L"keydown" && s.wParam == VK_TAB);
 }
 
-TEST_F(Framework, TabWithAnEmptyListAndNormalTabOffMovesNothing) {
+TEST_F(Framework, TabReachesControlsThatTakeInputWithoutTheList) {
   TestWindow window(Page(L"normaltab=\"false\"", L"<TestButton name=\"x\"/><TestButton name=\"y\"/>"));
   ASSERT_TRUE(window.Open());
   window.Find(L"x")->SetFocus();
   Key(window.GetHWND(), VK_TAB);
-  EXPECT_EQ(FocusName(window), L"x");
-  window.Manager().SetNormalTab(true);
-  Key(window.GetHWND(), VK_TAB);
   EXPECT_EQ(FocusName(window), L"y");
+  Key(window.GetHWND(), VK_TAB);
+  EXPECT_EQ(FocusName(window), L"x");
 }
 
 TEST_F(Framework, EscapeIsSwallowedReturnIsPassedOn) {
