@@ -290,7 +290,8 @@ def skin():
             "format: the placeholder is replaced once.\n\n",
             "| Name | Placeholder | Default |\n|---|---|---|\n"]
     for name, default, placeholder in texts:
-        out.append(f"| `{name}` | {('`' + placeholder + '`') if placeholder else ''} | {default} |\n")
+        shown = default.replace('\\"', '"')  # as the C++ literal reads
+        out.append(f"| `{name}` | {('`' + placeholder + '`') if placeholder else ''} | {shown} |\n")
     out += ["\n## Limits\n\n"] + [f"- `{name}`: {value}\n" for name, value in limits]
     return "".join(out)
 
