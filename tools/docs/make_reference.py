@@ -14,6 +14,7 @@ src/core/exit_codes.h (README.md's table must list the same codes).
                                  from what the sources make, or a source
                                  names something this script cannot describe
 """
+import glob
 import os
 import re
 import sys
@@ -53,6 +54,25 @@ def table_block(text, start_pattern):
             return lines
         lines.append(line)
     raise Missing(f"the table {start_pattern!r} does not end")
+
+
+CUSTOM_ATTRIBUTES = {
+    "accname": "the name a screen reader says (default: the control's text, or its tooltip)",
+    "accdescription": "the description a screen reader gives",
+    "accrole": "the role: pushbutton, checkbutton, radiobutton, link, text, statictext, progressbar, "
+               "graphic, grouping or none",
+    "defaultbutton": "`true`: Return in the view's text field presses this button",
+    "focusindicator": "this control's own focus ring, with the keys of the `FocusIndicator` style",
+}
+
+
+def custom_attributes():
+    """Attribute names the framework reads through GetCustomAttribute, in file order."""
+    names = []
+    for path in sorted(glob.glob(os.path.join(ROOT, "src", "ui", "**", "*.cpp"), recursive=True)):
+        with open(path, encoding="utf-8") as f:
+            names += re.findall(r'GetCustomAttribute\(L"(\w+)"\)', f.read())
+    return list(dict.fromkeys(names))
 
 
 # ---------------------------------------------------------------- scripts
@@ -292,6 +312,11 @@ def skin():
     for name, default, placeholder in texts:
         shown = default.replace('\\"', '"')  # as the C++ literal reads
         out.append(f"| `{name}` | {('`' + placeholder + '`') if placeholder else ''} | {shown} |\n")
+    out += ["\n## Keyboard and screen readers\n\n",
+            "Attributes any control takes, read by the keyboard and accessibility code (`src/ui`):\n\n"]
+    out += [f"- `{name}`: {need(CUSTOM_ATTRIBUTES, name, 'the custom attribute')}\n" for name in custom_attributes()]
+    out += ["\nThe focus ring of the whole skin: `<Style name=\"FocusIndicator\" value=\"color='#AARRGGBB' ",
+            "halo='#AARRGGBB' width='2' gap='3' round='4'\"/>` (lengths at 96 DPI).\n"]
     out += ["\n## Limits\n\n"] + [f"- `{name}`: {value}\n" for name, value in limits]
     return "".join(out)
 
