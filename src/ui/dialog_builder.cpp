@@ -11,6 +11,7 @@
 #include "ui/skin_fonts.h"
 #include "ui/skin_limits.h"
 #include "ui/skin_texts.h"
+#include "ui/ui_process.h"
 #include "ui/value_parse.h"
 
 namespace DuiLib {
@@ -114,7 +115,7 @@ void CDialogBuilder::ReadResources(const CMarkupElement& root, CPaintManagerUI* 
 
 CControlUI* CDialogBuilder::CreateFor(std::wstring_view elementName) {
   const std::wstring className = L"C" + std::wstring(elementName) + L"UI";
-  if (CControlUI* control = CControlFactory::Instance().CreateControl(className)) return control;
+  if (CControlUI* control = UiProcess().Controls().CreateControl(className)) return control;
   for (PluginCreator plugin : CPaintManagerUI::GetPlugins()) {
     if (CControlUI* control = plugin(className)) return control;
   }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <system_error>
 
-#include "core/handles.h"
 #include "ui/dpi_scale.h"
 #include "ui/image_loader.h"
 #include "ui/markup.h"
@@ -12,20 +11,6 @@
 #include "ui/value_parse.h"
 
 namespace DuiLib {
-
-namespace {
-
-// The scale an autodpi window gets on the primary monitor.
-int PrimaryMonitorScale() {
-  int dpi = QueryMonitorDpi(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY));
-  if (dpi <= 0) {
-    const kw::WindowDc screen(nullptr);
-    dpi = screen.Get() ? GetDeviceCaps(screen.Get(), LOGPIXELSX) : 96;
-  }
-  return MulDivRound(SnapMonitorDpi(dpi), 100, 96);
-}
-
-}  // namespace
 
 CImagePrefetch::CImagePrefetch(std::wstring skin, int scalePercent) {
   try {
@@ -60,7 +45,11 @@ void CImagePrefetch::Run(const std::wstring& skin, int scalePercent) {
     const CMarkupElement root = markup.GetRoot();
     const std::wstring_view autoDpi = root.GetAttributeValue(L"autodpi");
     DescriptorContext context;
-    context.scalePercent = !autoDpi.empty() && ParseBool(autoDpi) ? PrimaryMonitorScale() : scalePercent;
+    // An autodpi window takes the primary monitor's scale; a failed query is
+    // the window's to tell, not this thread's.
+    context.scalePercent = !autoDpi.empty() && ParseBool(autoDpi)
+                               ? MulDivRound(QueryWindowMonitorDpi(nullptr).dpi, 100, 96)
+                               : scalePercent;
     context.variantExists = SkinFileExists;
     requests = FirstViewImages(root, context);
   }

@@ -9,6 +9,7 @@
 
 #include "core/encoding.h"
 #include "ui/resource_settings.h"
+#include "ui/ui_process.h"
 
 namespace DuiLib {
 
@@ -270,7 +271,7 @@ bool CMarkup::ParseBuffer(const void* bytes, std::size_t size, MarkupEncoding en
 }
 
 bool CMarkup::ParseFile(std::wstring_view name, MarkupEncoding encoding) {
-  return ParseFile(CResourceSettings::Process(), name, encoding);
+  return ParseFile(UiProcess().Resources(), name, encoding);
 }
 
 bool CMarkup::ParseFile(const CResourceSettings& source, std::wstring_view name, MarkupEncoding encoding) {

@@ -17,28 +17,14 @@
 #include "ui/system_libraries.h"
 #include "ui/warm_up.h"
 #include "ui/ui_actions.h"
+#include "ui/ui_process.h"
 #include "ui/value_parse.h"
 
 namespace DuiLib {
 
 namespace {
 
-// What every window shares, from first use to process exit.
-struct ProcessState {
-  std::vector<CPaintManagerUI*> managers;
-  std::map<std::wstring, std::unique_ptr<FontEntry>, std::less<>> sharedFonts;
-  std::unique_ptr<FontEntry> sharedDefaultFont;
-  std::unique_ptr<FontEntry> systemFont;  // the default GUI font, made once
-  std::map<std::wstring, std::wstring, std::less<>> sharedDefaultAttributes;
-  std::map<std::wstring, std::wstring, std::less<>> sharedStyles;
-  std::vector<PluginCreator> plugins;
-  int globalDpi = 96;
-};
-
-ProcessState& Process() {
-  static ProcessState state;
-  return state;
-}
+SharedWindowState& SharedState() { return UiProcess().Windows(); }
 
 constexpr UINT kTimerIdWrap = 240;
 // A layered window is painted on this request: not every platform sends
@@ -92,6 +78,10 @@ std::unique_ptr<FontEntry> SystemFontEntry() {
 
 // ---------------- Process-wide ----------------
 
+SharedWindowState& CUiProcess::Windows() {
+  return windows_.Get([] { return Own<SharedWindowState>(); });
+}
+
 void CPaintManagerUI::SetResourceInstance(HINSTANCE instance) { DuiLib::SetResourceInstance(instance); }
 HINSTANCE CPaintManagerUI::GetResourceInstance() {
   HINSTANCE instance = DuiLib::GetResourceInstance();
@@ -103,14 +93,14 @@ void CPaintManagerUI::SetResourceArchive(const void* data, std::size_t size, std
   DuiLib::SetResourceArchive(data, size, password);
 }
 bool CPaintManagerUI::ResourceArchiveHasEntry(std::wstring_view name) { return DuiLib::ResourceArchiveHasEntry(name); }
-bool CPaintManagerUI::IsArchiveMode() { return CResourceSettings::Process().IsArchiveMode(); }
+bool CPaintManagerUI::IsArchiveMode() { return UiProcess().Resources().IsArchiveMode(); }
 
-const std::vector<CPaintManagerUI*>& CPaintManagerUI::GetPaintManagers() { return Process().managers; }
+const std::vector<CPaintManagerUI*>& CPaintManagerUI::GetPaintManagers() { return SharedState().managers; }
 void CPaintManagerUI::AddPlugin(PluginCreator creator) {
-  if (creator) Process().plugins.push_back(creator);
+  if (creator) SharedState().plugins.push_back(creator);
 }
-const std::vector<PluginCreator>& CPaintManagerUI::GetPlugins() { return Process().plugins; }
-int CPaintManagerUI::GetGlobalDpi() { return Process().globalDpi; }
+const std::vector<PluginCreator>& CPaintManagerUI::GetPlugins() { return SharedState().plugins; }
+int CPaintManagerUI::GetGlobalDpi() { return SharedState().globalDpi; }
 
 int CPaintManagerUI::MessageLoop() {
   MSG message{};
@@ -128,7 +118,7 @@ bool CPaintManagerUI::TranslateMessage(const MSG* message) {
   MSG copy = *message;
   const bool child = (GetWindowLongW(message->hwnd, GWL_STYLE) & WS_CHILD) != 0;
   // The list may change while handlers run: walk a copy.
-  const std::vector<CPaintManagerUI*> managers = Process().managers;
+  const std::vector<CPaintManagerUI*> managers = SharedState().managers;
   for (CPaintManagerUI* manager : managers) {
     const bool owns = child ? (manager->window_ == message->hwnd || IsChild(manager->window_, message->hwnd))
                             : manager->window_ == message->hwnd;
@@ -142,10 +132,10 @@ bool CPaintManagerUI::TranslateMessage(const MSG* message) {
 }
 
 void CPaintManagerUI::Shutdown() {
-  CWarmUp::Process().Wait();
-  ProcessState& state = Process();
-  SharedImageCaches().images.clear();
-  SharedImageCaches().descriptors.clear();
+  UiProcess().WarmUp().Wait();
+  SharedWindowState& state = SharedState();
+  UiProcess().SharedImages().images.clear();
+  UiProcess().SharedImages().descriptors.clear();
   state.sharedFonts.clear();
   state.sharedDefaultFont.reset();
   state.sharedDefaultAttributes.clear();
@@ -157,10 +147,10 @@ void CPaintManagerUI::Shutdown() {
 CPaintManagerUI::CPaintManagerUI()
     : imageCaches_(std::make_unique<ImageCaches>()), shadow_(std::make_unique<CShadowUI>()) {
   // The window does not wait for the warm-up before its first frame.
-  CWarmUp::Process().Start();
+  UiProcess().WarmUp().Start();
   // Loaded now rather than in the middle of the first frame.
   HasAlphaBlend();
-  if (!Process().systemFont) Process().systemFont = SystemFontEntry();
+  if (!SharedState().systemFont) SharedState().systemFont = SystemFontEntry();
 }
 
 CPaintManagerUI::~CPaintManagerUI() {
@@ -173,7 +163,7 @@ CPaintManagerUI::~CPaintManagerUI() {
   CControlUI* root = std::exchange(root_, nullptr);
   delete root;
   surface_.Release();
-  auto& managers = Process().managers;
+  auto& managers = SharedState().managers;
   managers.erase(std::remove(managers.begin(), managers.end(), this), managers.end());
 }
 
@@ -188,7 +178,7 @@ void CPaintManagerUI::Init(HWND window, std::wstring_view name) {
   if (window_ != window) {
     window_ = window;
     paintDc_ = kw::WindowDc(window);
-    auto& managers = Process().managers;
+    auto& managers = SharedState().managers;
     if (std::find(managers.begin(), managers.end(), this) == managers.end()) managers.push_back(this);
   }
 }
@@ -345,21 +335,15 @@ void CPaintManagerUI::SetDPI(int dpi) {
 }
 
 void CPaintManagerUI::SetAllDPI(int dpi) {
-  const std::vector<CPaintManagerUI*> managers = Process().managers;
+  const std::vector<CPaintManagerUI*> managers = SharedState().managers;
   for (CPaintManagerUI* manager : managers) manager->SetDPI(dpi);
-  Process().globalDpi = dpi;
+  SharedState().globalDpi = dpi;
 }
 
 int CPaintManagerUI::GetMonitorDpi(HWND window) {
-  HMONITOR monitor = window ? MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY)
-                            : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
-  int dpi = QueryMonitorDpi(monitor);
-  if (dpi <= 0) {
-    if (dpi < 0) CurrentUiActions().messageBox(nullptr, L"GetDpiForMonitor failed", L"Notification", MB_OK);
-    kw::WindowDc screen(nullptr);
-    dpi = screen ? GetDeviceCaps(screen.Get(), LOGPIXELSX) : 96;
-  }
-  return SnapMonitorDpi(dpi);
+  const MonitorDpi monitor = QueryWindowMonitorDpi(window);
+  if (monitor.queryFailed) CurrentUiActions().messageBox(nullptr, L"GetDpiForMonitor failed", L"Notification", MB_OK);
+  return monitor.dpi;
 }
 
 void CPaintManagerUI::ResizeForScale(int oldScale, int newScale) {
@@ -389,7 +373,7 @@ bool CPaintManagerUI::AttachDialog(CControlUI* root) {
   root_ = root;
   needUpdate_ = true;
   firstLayout_ = true;
-  if (autoDpi_) SetDPI(Process().globalDpi);
+  if (autoDpi_) SetDPI(SharedState().globalDpi);
   return InitControls(root, nullptr);
 }
 
@@ -1394,7 +1378,7 @@ bool CPaintManagerUI::HandlePaint() {
     kw::DebugTrace(L"first frame %lu ms after the process started", kw::MillisecondsSinceProcessStart());
     // What the first frame did not need may load now, and the window may do
     // what it put off until it was seen.
-    CWarmUp::Process().ReleaseDeferred();
+    UiProcess().WarmUp().ReleaseDeferred();
     PostMessageW(window_, kMsgAfterFirstFrame, 0, 0);
     if (root_) SendNotify(root_, L"firstframe", 0, 0, true);
   }
@@ -1467,7 +1451,7 @@ HFONT CPaintManagerUI::AddFont(int id, std::wstring_view face, int size, bool bo
   std::unique_ptr<FontEntry> entry = MakeFont(face, size, bold, underline, italic, false, false);
   if (!entry) return nullptr;
   HFONT handle = entry->font.Get();
-  auto& map = (shared || shareAllFonts_) ? Process().sharedFonts : fonts_;
+  auto& map = (shared || shareAllFonts_) ? SharedState().sharedFonts : fonts_;
   map.insert_or_assign(FontKey(id), std::move(entry));
   return handle;
 }
@@ -1476,7 +1460,7 @@ const FontEntry* CPaintManagerUI::GetFontInfo(int id) {
   if (id >= 0) {
     const std::wstring key = FontKey(id);
     if (auto it = fonts_.find(key); it != fonts_.end()) return it->second.get();
-    if (auto it = Process().sharedFonts.find(key); it != Process().sharedFonts.end()) return it->second.get();
+    if (auto it = SharedState().sharedFonts.find(key); it != SharedState().sharedFonts.end()) return it->second.get();
   }
   return &GetDefaultFontInfo();
 }
@@ -1487,7 +1471,7 @@ const FontEntry* CPaintManagerUI::GetFontInfo(HFONT font) {
   for (const auto& [key, entry] : fonts_) {
     if (entry->font.Get() == font) return entry.get();
   }
-  for (const auto& [key, entry] : Process().sharedFonts) {
+  for (const auto& [key, entry] : SharedState().sharedFonts) {
     if (entry->font.Get() == font) return entry.get();
   }
   return nullptr;
@@ -1495,8 +1479,8 @@ const FontEntry* CPaintManagerUI::GetFontInfo(HFONT font) {
 
 const FontEntry& CPaintManagerUI::GetDefaultFontInfo() {
   if (defaultFont_) return *defaultFont_;
-  if (Process().sharedDefaultFont) return *Process().sharedDefaultFont;
-  FontEntry& system = *Process().systemFont;
+  if (SharedState().sharedDefaultFont) return *SharedState().sharedDefaultFont;
+  FontEntry& system = *SharedState().systemFont;
   if (system.metrics.tmHeight == 0) ReadMetrics(system);
   return system;
 }
@@ -1506,25 +1490,25 @@ void CPaintManagerUI::SetDefaultFont(std::wstring_view face, int size, bool bold
   std::unique_ptr<FontEntry> entry = MakeFont(face, size, bold, underline, italic, true, false);
   if (!entry) return;
   if (shared) {
-    Process().sharedDefaultFont = std::move(entry);
+    SharedState().sharedDefaultFont = std::move(entry);
   } else {
     defaultFont_ = std::move(entry);
   }
 }
 
 bool CPaintManagerUI::RemoveFont(int id, bool shared) {
-  auto& map = shared ? Process().sharedFonts : fonts_;
+  auto& map = shared ? SharedState().sharedFonts : fonts_;
   return map.erase(FontKey(id)) > 0;
 }
 
-void CPaintManagerUI::RemoveAllFonts(bool shared) { (shared ? Process().sharedFonts : fonts_).clear(); }
+void CPaintManagerUI::RemoveAllFonts(bool shared) { (shared ? SharedState().sharedFonts : fonts_).clear(); }
 
 int CPaintManagerUI::FontCount(bool shared) const {
-  return static_cast<int>((shared ? Process().sharedFonts : fonts_).size());
+  return static_cast<int>((shared ? SharedState().sharedFonts : fonts_).size());
 }
 
 bool CPaintManagerUI::HasFont(int id, bool shared) const {
-  const auto& map = shared ? Process().sharedFonts : fonts_;
+  const auto& map = shared ? SharedState().sharedFonts : fonts_;
   return map.find(FontKey(id)) != map.end();
 }
 
@@ -1537,27 +1521,27 @@ void CPaintManagerUI::RebuildFontsForDpi() {
   };
   for (auto& [key, entry] : fonts_) rebuild(entry);
   rebuild(defaultFont_);
-  for (auto& [key, entry] : Process().sharedFonts) rebuild(entry);
-  rebuild(Process().sharedDefaultFont);
+  for (auto& [key, entry] : SharedState().sharedFonts) rebuild(entry);
+  rebuild(SharedState().sharedDefaultFont);
 }
 
 // ---------------- Default attribute lists and styles ----------------
 
 void CPaintManagerUI::AddDefaultAttributeList(std::wstring_view controlName, std::wstring_view attributes,
                                               bool shared) {
-  auto& map = shared ? Process().sharedDefaultAttributes : defaultAttributes_;
+  auto& map = shared ? SharedState().sharedDefaultAttributes : defaultAttributes_;
   map.insert_or_assign(std::wstring(controlName), std::wstring(attributes));
 }
 
 std::wstring_view CPaintManagerUI::GetDefaultAttributeList(std::wstring_view controlName) const {
   if (auto it = defaultAttributes_.find(controlName); it != defaultAttributes_.end()) return it->second;
-  const auto& shared = Process().sharedDefaultAttributes;
+  const auto& shared = SharedState().sharedDefaultAttributes;
   if (auto it = shared.find(controlName); it != shared.end()) return it->second;
   return {};
 }
 
 bool CPaintManagerUI::RemoveDefaultAttributeList(std::wstring_view controlName, bool shared) {
-  auto& map = shared ? Process().sharedDefaultAttributes : defaultAttributes_;
+  auto& map = shared ? SharedState().sharedDefaultAttributes : defaultAttributes_;
   auto it = map.find(controlName);
   if (it == map.end()) return false;
   map.erase(it);
@@ -1566,18 +1550,18 @@ bool CPaintManagerUI::RemoveDefaultAttributeList(std::wstring_view controlName, 
 
 void CPaintManagerUI::AddStyle(std::wstring_view name, std::wstring_view attributes, bool shared) {
   if (name.empty()) return;
-  auto& map = shared ? Process().sharedStyles : styles_;
+  auto& map = shared ? SharedState().sharedStyles : styles_;
   map.insert_or_assign(std::wstring(name), std::wstring(attributes));
 }
 
 const std::wstring* CPaintManagerUI::GetStyle(std::wstring_view name) const {
   if (name.empty()) return nullptr;
   if (auto it = styles_.find(name); it != styles_.end()) return &it->second;
-  const auto& shared = Process().sharedStyles;
+  const auto& shared = SharedState().sharedStyles;
   if (auto it = shared.find(name); it != shared.end()) return &it->second;
   return nullptr;
 }
 
-void CPaintManagerUI::RemoveAllStyles(bool shared) { (shared ? Process().sharedStyles : styles_).clear(); }
+void CPaintManagerUI::RemoveAllStyles(bool shared) { (shared ? SharedState().sharedStyles : styles_).clear(); }
 
 }  // namespace DuiLib

@@ -26,6 +26,7 @@
 namespace DuiLib {
 
 class CControlUI;
+class CPaintManagerUI;
 class CShadowUI;
 class CImagePrefetch;
 struct ImageDescriptor;
@@ -72,6 +73,18 @@ enum ControlFlags : UINT {
 // Creates a control for a class name; the builder asks plug-in creators
 // when the factory knows the name not.
 using PluginCreator = CControlUI* (*)(std::wstring_view className);
+
+// What every window shares (CUiProcess::Windows): the window thread's only.
+struct SharedWindowState {
+  std::vector<CPaintManagerUI*> managers;
+  std::map<std::wstring, std::unique_ptr<FontEntry>, std::less<>> sharedFonts;
+  std::unique_ptr<FontEntry> sharedDefaultFont;
+  std::unique_ptr<FontEntry> systemFont;  // the default GUI font, made once
+  std::map<std::wstring, std::wstring, std::less<>> sharedDefaultAttributes;
+  std::map<std::wstring, std::wstring, std::less<>> sharedStyles;
+  std::vector<PluginCreator> plugins;
+  int globalDpi = 96;
+};
 
 class CPaintManagerUI {
  public:
@@ -174,7 +187,8 @@ class CPaintManagerUI {
   static void SetAllDPI(int dpi);
   // The effective DPI of the monitor that holds `window` (the primary one as
   // fallback), snapped down to 96/120/144/168/192. A failed per-monitor query
-  // shows "GetDpiForMonitor failed" and falls back to the screen's DPI.
+  // shows "GetDpiForMonitor failed" and falls back to the screen's DPI. The
+  // window thread's only: other threads ask QueryWindowMonitorDpi, quietly.
   static int GetMonitorDpi(HWND window);
   static int GetGlobalDpi();
 
@@ -273,7 +287,6 @@ class CPaintManagerUI {
   void SetShareAllImages(bool share) { shareAllImages_ = share; }
   bool IsShareAllImages() const { return shareAllImages_; }
   ImageCaches& WindowImageCaches() { return *imageCaches_; }
-  static ImageCaches& SharedImageCaches();
   // Starts decoding the first view's images of `skin` (markup text or file)
   // on a thread of its own, for the images the window loads until its first
   // frame is done; once per manager.

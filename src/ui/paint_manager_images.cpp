@@ -9,6 +9,7 @@
 #include "ui/image_types.h"
 #include "ui/paint_manager.h"
 #include "ui/resource_settings.h"
+#include "ui/ui_process.h"
 
 namespace DuiLib {
 
@@ -43,9 +44,9 @@ const ImageEntry* CPaintManagerUI::GetImage(std::wstring_view name) { return Get
 const ImageEntry* CPaintManagerUI::GetImageEx(std::wstring_view name, std::wstring_view type, DWORD mask, bool hsl,
                                               bool shared) {
   if (const ImageEntry* image = Find(WindowImageCaches(), name)) return image;
-  if (const ImageEntry* image = Find(SharedImageCaches(), name)) return image;
+  if (const ImageEntry* image = Find(UiProcess().SharedImages(), name)) return image;
   const bool toShared = shared || shareAllImages_;
-  const ImageCaches& target = toShared ? SharedImageCaches() : WindowImageCaches();
+  const ImageCaches& target = toShared ? UiProcess().SharedImages() : WindowImageCaches();
   if (target.missing.find(name) != target.missing.end()) return nullptr;
   return AddImage(name, type, mask, hsl, toShared);
 }
@@ -55,7 +56,7 @@ const ImageEntry* CPaintManagerUI::AddImage(std::wstring_view name, std::wstring
   if (name.empty()) return nullptr;
   // A typed image is a numeric resource id.
   if (!type.empty() && (name[0] < L'0' || name[0] > L'9')) return nullptr;
-  ImageCaches& caches = shared ? SharedImageCaches() : WindowImageCaches();
+  ImageCaches& caches = shared ? UiProcess().SharedImages() : WindowImageCaches();
   DecodedImage prefetched;
   const bool wasPrefetched = prefetch_ && prefetch_->Take(name, type, mask, prefetched);
   std::unique_ptr<ImageEntry> image =
@@ -74,7 +75,7 @@ const ImageEntry* CPaintManagerUI::AddImage(std::wstring_view name, std::wstring
 }
 
 bool CPaintManagerUI::RemoveImage(std::wstring_view name, bool shared) {
-  ImageCaches& caches = shared ? SharedImageCaches() : WindowImageCaches();
+  ImageCaches& caches = shared ? UiProcess().SharedImages() : WindowImageCaches();
   auto found = caches.images.find(name);
   if (found == caches.images.end()) return false;
   caches.images.erase(found);
@@ -82,7 +83,7 @@ bool CPaintManagerUI::RemoveImage(std::wstring_view name, bool shared) {
 }
 
 void CPaintManagerUI::RemoveAllImages(bool shared) {
-  ImageCaches& caches = shared ? SharedImageCaches() : WindowImageCaches();
+  ImageCaches& caches = shared ? UiProcess().SharedImages() : WindowImageCaches();
   caches.images.clear();
   caches.missing.clear();
 }
@@ -93,9 +94,8 @@ void CPaintManagerUI::RemoveAllDrawInfos() {
   WindowImageCaches().missing.clear();
 }
 
-ImageCaches& CPaintManagerUI::SharedImageCaches() {
-  static ImageCaches caches;
-  return caches;
+ImageCaches& CUiProcess::SharedImages() {
+  return sharedImages_.Get([] { return Own<ImageCaches>(); });
 }
 
 void CPaintManagerUI::PrefetchImages(std::wstring_view skin) {

@@ -6,6 +6,7 @@
 
 #include "core/system_dll.h"
 #include "ui/skin_fonts.h"
+#include "ui/ui_process.h"
 
 namespace DuiLib {
 
@@ -109,13 +110,14 @@ void ResolvePrivateFonts(HMODULE m, CGdiPlusText::Api& a) {
 
 }  // namespace
 
-CGdiPlusText& CGdiPlusText::Process() {
+CGdiPlusText& CUiProcess::GdiPlusText() {
   // Never destroyed: a warm-up thread may still be in GDI+ while the process
-  // exits, and unloading the module under it would crash the exit; nor does
-  // the first call, on whichever thread, register anything for exit. The
+  // exits, and unloading the module under it would crash the exit. The
   // object keeps a reference of its own; this one goes at once.
-  static CGdiPlusText& text = *new CGdiPlusText(kw::UniqueModule(kw::LoadSystemLibrary(L"gdiplus.dll")).Get());
-  return text;
+  return gdiPlusText_.Get([] {
+    return Owned<CGdiPlusText>(new CGdiPlusText(kw::UniqueModule(kw::LoadSystemLibrary(L"gdiplus.dll")).Get()),
+                               [](CGdiPlusText*) {});
+  });
 }
 
 CGdiPlusText::CGdiPlusText(HMODULE module) : api_(std::make_unique<Api>()) {

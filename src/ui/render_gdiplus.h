@@ -28,8 +28,8 @@ struct GdiPlusTextStyle {
 
 class CGdiPlusText {
  public:
-  // gdiplus.dll from the system folder, for the whole process (to its very end).
-  static CGdiPlusText& Process();
+  // The process's (CUiProcess::GdiPlusText) is over gdiplus.dll from the
+  // system folder and lives to the very end of the process.
   // `module` is loaded gdiplus.dll (the object takes a reference of its own).
   explicit CGdiPlusText(HMODULE module);
   ~CGdiPlusText();

@@ -3,6 +3,7 @@
 #include "core/encoding.h"
 #include "core/file_read.h"
 #include "core/path_exists.h"
+#include "ui/ui_process.h"
 #include "ui/zip_reader.h"
 
 namespace DuiLib {
@@ -27,9 +28,8 @@ bool CheckSize(unsigned long long size, const wchar_t** error) {
 CResourceSettings::CResourceSettings() = default;
 CResourceSettings::~CResourceSettings() = default;
 
-CResourceSettings& CResourceSettings::Process() {
-  static CResourceSettings settings;
-  return settings;
+CResourceSettings& CUiProcess::Resources() {
+  return resources_.Get([] { return Own<CResourceSettings>(); });
 }
 
 void CResourceSettings::SetInstance(HINSTANCE instance) {
@@ -152,26 +152,26 @@ bool CResourceSettings::ReadFromFolder(std::wstring_view name, std::vector<unsig
   return false;
 }
 
-void SetResourceInstance(HINSTANCE instance) { CResourceSettings::Process().SetInstance(instance); }
-HINSTANCE GetResourceInstance() { return CResourceSettings::Process().Instance(); }
-void SetResourcePath(std::wstring_view path) { CResourceSettings::Process().SetPath(path); }
-std::wstring GetResourcePath() { return CResourceSettings::Process().Path(); }
+void SetResourceInstance(HINSTANCE instance) { UiProcess().Resources().SetInstance(instance); }
+HINSTANCE GetResourceInstance() { return UiProcess().Resources().Instance(); }
+void SetResourcePath(std::wstring_view path) { UiProcess().Resources().SetPath(path); }
+std::wstring GetResourcePath() { return UiProcess().Resources().Path(); }
 
 void SetResourceArchive(const void* data, std::size_t size, std::wstring_view password) {
-  CResourceSettings::Process().SetArchiveMemory(data, size, password);
+  UiProcess().Resources().SetArchiveMemory(data, size, password);
 }
 
-bool ResourceArchiveHasEntry(std::wstring_view name) { return CResourceSettings::Process().HasArchiveEntry(name); }
+bool ResourceArchiveHasEntry(std::wstring_view name) { return UiProcess().Resources().HasArchiveEntry(name); }
 
 bool SkinFileExists(const std::wstring& name) {
-  const CResourceSettings& settings = CResourceSettings::Process();
+  const CResourceSettings& settings = UiProcess().Resources();
   if (settings.IsArchiveMode()) return settings.HasArchiveEntry(name);
   return kw::PathExists((settings.Path() + name).c_str());
 }
 
 std::vector<unsigned char> ReadResourceFile(std::wstring_view name) {
   std::vector<unsigned char> bytes;
-  CResourceSettings::Process().ReadSkinFile(name, bytes, nullptr);
+  UiProcess().Resources().ReadSkinFile(name, bytes, nullptr);
   return bytes;
 }
 

@@ -1,7 +1,6 @@
 // Where skin files come from: a ZIP archive (in memory or a file beside the
-// skin folder) or a plain folder. One set of settings serves the whole
-// process; it is made at start-up, before the first window, and lives until
-// the process ends.
+// skin folder) or a plain folder. The process's settings belong to its
+// CUiProcess (ui_process.h) and serve every window.
 #pragma once
 #include <windows.h>
 
@@ -27,9 +26,6 @@ class CResourceSettings {
   ~CResourceSettings();
   CResourceSettings(const CResourceSettings&) = delete;
   CResourceSettings& operator=(const CResourceSettings&) = delete;
-
-  // The settings every window shares.
-  static CResourceSettings& Process();
 
   void SetInstance(HINSTANCE instance);
   HINSTANCE Instance() const;

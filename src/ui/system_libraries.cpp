@@ -2,7 +2,9 @@
 
 #include <commctrl.h>
 
+#include "core/handles.h"
 #include "core/system_dll.h"
+#include "ui/dpi_scale.h"
 
 namespace DuiLib {
 
@@ -56,6 +58,20 @@ int QueryMonitorDpi(HMONITOR monitor) {
   constexpr int kEffectiveDpi = 0;
   if (FAILED(proc(monitor, kEffectiveDpi, &x, &y))) return -1;
   return static_cast<int>(x);
+}
+
+MonitorDpi QueryWindowMonitorDpi(HWND window) {
+  HMONITOR monitor = window ? MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY)
+                            : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+  MonitorDpi result;
+  int dpi = QueryMonitorDpi(monitor);
+  if (dpi <= 0) {
+    result.queryFailed = dpi < 0;
+    const kw::WindowDc screen(nullptr);
+    dpi = screen ? GetDeviceCaps(screen.Get(), LOGPIXELSX) : 96;
+  }
+  result.dpi = SnapMonitorDpi(dpi);
+  return result;
 }
 
 }  // namespace DuiLib

@@ -14,4 +14,14 @@ void InitCommonControlsOnce();
 // Shcore's GetDpiForMonitor (effective DPI); 0 when absent, -1 when it failed.
 int QueryMonitorDpi(HMONITOR monitor);
 
+struct MonitorDpi {
+  int dpi = 96;              // snapped down to 96/120/144/168/192
+  bool queryFailed = false;  // Shcore's query exists and failed
+};
+// The one monitor-DPI query: the effective DPI of the monitor that holds
+// `window` (the primary one for null), or the screen's logical DPI where
+// Shcore cannot tell (96 without a screen). Quiet, so any thread may ask;
+// only the window thread tells a failed query (CPaintManagerUI::GetMonitorDpi).
+MonitorDpi QueryWindowMonitorDpi(HWND window);
+
 }  // namespace DuiLib

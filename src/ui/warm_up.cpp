@@ -5,12 +5,13 @@
 #include "core/system_dll.h"
 #include "ui/render_gdiplus.h"
 #include "ui/system_libraries.h"
+#include "ui/ui_process.h"
 
 namespace DuiLib {
 
-CWarmUp& CWarmUp::Process() {
-  static CWarmUp warmUp;
-  return warmUp;
+// The process's own (CUiProcess::WarmUp), started by its first paint manager.
+CWarmUp& CUiProcess::WarmUp() {
+  return warmUp_.Get([] { return Own<CWarmUp>(); });
 }
 
 CWarmUp::CWarmUp() {
@@ -20,7 +21,7 @@ CWarmUp::CWarmUp() {
   // window work could each wait for the other for good. Those load on the
   // window thread.
   early_.work = [] {
-    CGdiPlusText::Process().WarmUp();
+    UiProcess().GdiPlusText().WarmUp();
     // Loads Shcore, which the window asks for its monitor's DPI while it is created.
     QueryMonitorDpi(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY));
   };

@@ -36,9 +36,6 @@ class CWarmUp {
   // Returns when the work is done, the deferred part included.
   void Wait();
 
-  // The process's own, started by its first paint manager.
-  static CWarmUp& Process();
-
   static constexpr std::chrono::milliseconds kDestroyWait{10000};
 
  private:

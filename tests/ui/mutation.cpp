@@ -17,6 +17,7 @@
 #include "ui/markup.h"
 #include "ui/resource_settings.h"
 #include "ui/zip_reader.h"
+#include "ui/ui_process.h"
 
 namespace kwtest {
 
@@ -444,7 +445,7 @@ std::vector<std::wstring> RefusedHostileSkins() {
 std::vector<std::string> RunHostileSkins(const std::wstring& folder) {
   std::vector<std::string> faults;
   if (!WriteHostileSkins(folder)) faults.push_back("cannot write the hostile skin files");
-  if (DuiLib::CResourceSettings::Process().IsArchiveMode()) faults.push_back("skin files come from an archive");
+  if (DuiLib::UiProcess().Resources().IsArchiveMode()) faults.push_back("skin files come from an archive");
   const std::wstring saved = DuiLib::GetResourcePath();
   DuiLib::SetResourcePath(folder + L"\\");
   CheckBuilder(faults);

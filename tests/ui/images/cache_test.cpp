@@ -18,6 +18,7 @@
 #include "ui/label.h"
 #include "ui/option.h"
 #include "ui/progress.h"
+#include "ui/ui_process.h"
 
 namespace DuiLib {
 namespace {
@@ -32,12 +33,12 @@ std::wstring Root(std::wstring_view children) {
 
 bool HasImage(CPaintManagerUI& m, std::wstring_view name) {
   return m.WindowImageCaches().images.count(std::wstring(name)) != 0 ||
-         CPaintManagerUI::SharedImageCaches().images.count(std::wstring(name)) != 0;
+         UiProcess().SharedImages().images.count(std::wstring(name)) != 0;
 }
 
 TEST(ImageCache, FactoryMakesTheBasicControls) {
   for (const wchar_t* name : {L"CLabelUI", L"CButtonUI", L"COptionUI", L"CCheckBoxUI", L"CProgressUI"}) {
-    CControlUI* control = CControlFactory::Instance().CreateControl(name);
+    CControlUI* control = UiProcess().Controls().CreateControl(name);
     ASSERT_NE(control, nullptr) << name;
     EXPECT_EQ(L"C" + std::wstring(control->GetClassName()), name);
     delete control;
