@@ -48,6 +48,53 @@ LayoutChild Transpose(const LayoutChild& c) {
   return t;
 }
 
+// What the first pass along x finds: how many children share the free
+// width, the width the others take (gaps included) and the height needed.
+struct FixedWidths {
+  int adjustable = 0;
+  int fixedTotal = 0;
+  int neededHeight = 0;
+};
+
+FixedWidths MeasureFixedWidths(const LinearLayoutInput& in, const std::vector<LayoutChild>& children,
+                               const EstimateFn& estimate) {
+  const int availableWidth = in.available.cx;
+  const int availableHeight = in.available.cy;
+  FixedWidths found;
+  int count = 0;
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    const LayoutChild& c = children[i];
+    const int cx = c.fixedWidth != 0 ? c.fixedWidth : c.maxWidth;
+    const int cy = c.fixedHeight != 0 ? c.fixedHeight : c.maxHeight;
+    IntSize size = estimate(i, IntSize{std::min(cx, availableWidth),
+                                       std::min(cy, availableHeight - c.padding.top - c.padding.bottom)});
+    if (size.cx == 0) {
+      ++found.adjustable;
+    } else {
+      size.cx = Clamp(size.cx, c.minWidth, c.maxWidth);
+    }
+    found.fixedTotal += size.cx + c.padding.left + c.padding.right;
+    size.cy = Clamp(size.cy, c.minHeight, c.maxHeight);
+    found.neededHeight = std::max(found.neededHeight, size.cy + c.padding.top + c.padding.bottom);
+    ++count;
+  }
+  found.fixedTotal += (count - 1) * in.childPadding;
+  return found;
+}
+
+// The child's top for its cross-axis alignment, before scrolling.
+int CrossAxisTop(const LinearLayoutInput& in, const LayoutChild& c, int height) {
+  switch (in.crossAlign) {
+    case CrossAlign::Center:
+      return (in.content.top + in.content.bottom) / 2 - height / 2;
+    case CrossAlign::End:
+      return in.content.bottom - c.padding.bottom - height;
+    case CrossAlign::Start:
+      break;
+  }
+  return in.content.top + c.padding.top;
+}
+
 // Main axis = x. `balance`: the remainder of the even share goes one pixel
 // at a time to the first adjustable children.
 LinearLayoutResult LayoutAlongX(const LinearLayoutInput& in, const std::vector<LayoutChild>& children,
@@ -58,28 +105,7 @@ LinearLayoutResult LayoutAlongX(const LinearLayoutInput& in, const std::vector<L
   const int availableWidth = in.available.cx;
   const int availableHeight = in.available.cy;
   const int gap = in.childPadding;
-
-  int adjustable = 0;
-  int fixedTotal = 0;
-  int neededHeight = 0;
-  int count = 0;
-  for (std::size_t i = 0; i < children.size(); ++i) {
-    const LayoutChild& c = children[i];
-    const int cx = c.fixedWidth != 0 ? c.fixedWidth : c.maxWidth;
-    const int cy = c.fixedHeight != 0 ? c.fixedHeight : c.maxHeight;
-    IntSize size = estimate(i, IntSize{std::min(cx, availableWidth),
-                                       std::min(cy, availableHeight - c.padding.top - c.padding.bottom)});
-    if (size.cx == 0) {
-      ++adjustable;
-    } else {
-      size.cx = Clamp(size.cx, c.minWidth, c.maxWidth);
-    }
-    fixedTotal += size.cx + c.padding.left + c.padding.right;
-    size.cy = Clamp(size.cy, c.minHeight, c.maxHeight);
-    neededHeight = std::max(neededHeight, size.cy + c.padding.top + c.padding.bottom);
-    ++count;
-  }
-  fixedTotal += (count - 1) * gap;
+  const auto [adjustable, fixedTotal, neededHeight] = MeasureFixedWidths(in, children, estimate);
 
   int expand = 0;
   int remainder = 0;
@@ -122,18 +148,7 @@ LinearLayoutResult LayoutAlongX(const LinearLayoutInput& in, const std::vector<L
     IntRect rect;
     rect.left = x + c.padding.left;
     rect.right = rect.left + size.cx;
-    switch (in.crossAlign) {
-      case CrossAlign::Center:
-        rect.top = (in.content.top + in.content.bottom) / 2 - height / 2;
-        break;
-      case CrossAlign::End:
-        rect.top = in.content.bottom - c.padding.bottom - height;
-        break;
-      case CrossAlign::Start:
-        rect.top = in.content.top + c.padding.top;
-        break;
-    }
-    rect.top -= in.scrollOffset.cy;
+    rect.top = CrossAxisTop(in, c, height) - in.scrollOffset.cy;
     rect.bottom = rect.top + height;
     out.rects[i] = rect;
 

@@ -41,22 +41,19 @@ const ImageDescriptor* CPaintManagerUI::GetDrawInfo(std::wstring_view drawText, 
 
 const ImageEntry* CPaintManagerUI::GetImage(std::wstring_view name) { return GetImageEx(name); }
 
-const ImageEntry* CPaintManagerUI::GetImageEx(std::wstring_view name, std::wstring_view type, DWORD mask, bool hsl,
-                                              bool shared) {
+const ImageEntry* CPaintManagerUI::GetImageEx(std::wstring_view name, std::wstring_view type, DWORD mask, bool hsl) {
   if (const ImageEntry* image = Find(WindowImageCaches(), name)) return image;
   if (const ImageEntry* image = Find(UiProcess().SharedImages(), name)) return image;
-  const bool toShared = shared || shareAllImages_;
-  const ImageCaches& target = toShared ? UiProcess().SharedImages() : WindowImageCaches();
+  ImageCaches& target = shareAllImages_ ? UiProcess().SharedImages() : WindowImageCaches();
   if (target.missing.find(name) != target.missing.end()) return nullptr;
-  return AddImage(name, type, mask, hsl, toShared);
+  return AddImage(target, name, type, mask, hsl);
 }
 
-const ImageEntry* CPaintManagerUI::AddImage(std::wstring_view name, std::wstring_view type, DWORD mask, bool hsl,
-                                            bool shared) {
+const ImageEntry* CPaintManagerUI::AddImage(ImageCaches& caches, std::wstring_view name, std::wstring_view type,
+                                            DWORD mask, bool hsl) {
   if (name.empty()) return nullptr;
   // A typed image is a numeric resource id.
   if (!type.empty() && (name[0] < L'0' || name[0] > L'9')) return nullptr;
-  ImageCaches& caches = shared ? UiProcess().SharedImages() : WindowImageCaches();
   DecodedImage prefetched;
   const bool wasPrefetched = prefetch_ && prefetch_->Take(name, type, mask, prefetched);
   std::unique_ptr<ImageEntry> image =
@@ -72,20 +69,6 @@ const ImageEntry* CPaintManagerUI::AddImage(std::wstring_view name, std::wstring
   std::unique_ptr<ImageEntry>& slot = caches.images[std::wstring(name)];
   slot = std::move(image);
   return slot.get();
-}
-
-bool CPaintManagerUI::RemoveImage(std::wstring_view name, bool shared) {
-  ImageCaches& caches = shared ? UiProcess().SharedImages() : WindowImageCaches();
-  auto found = caches.images.find(name);
-  if (found == caches.images.end()) return false;
-  caches.images.erase(found);
-  return true;
-}
-
-void CPaintManagerUI::RemoveAllImages(bool shared) {
-  ImageCaches& caches = shared ? UiProcess().SharedImages() : WindowImageCaches();
-  caches.images.clear();
-  caches.missing.clear();
 }
 
 void CPaintManagerUI::RemoveAllDrawInfos() {

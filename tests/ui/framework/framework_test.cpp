@@ -251,11 +251,11 @@ TEST_F(Framework, BuilderIncludesDefaultsAndUnknownElements) {
   TestWindow window(L"includes.xml");
   ASSERT_TRUE(window.Open());
   CPaintManagerUI& manager = window.Manager();
-  EXPECT_TRUE(manager.HasFont(0));
-  EXPECT_TRUE(manager.HasFont(1));
-  EXPECT_TRUE(manager.HasFont(1000, true));
-  EXPECT_FALSE(manager.HasFont(1000));
-  EXPECT_EQ(manager.FontCount(), 2);  // the second include replaced the first
+  EXPECT_TRUE(manager.Tables().HasFont(0));
+  EXPECT_TRUE(manager.Tables().HasFont(1));
+  EXPECT_TRUE(CPaintManagerUI::SharedTables().HasFont(1000));
+  EXPECT_FALSE(manager.Tables().HasFont(1000));
+  EXPECT_EQ(manager.Tables().FontCount(), 2);  // the second include replaced the first
   EXPECT_EQ(manager.GetDefaultFontInfo().faceName, L"Tahoma");
   ASSERT_NE(window.Find(L"defaulted"), nullptr);
   EXPECT_EQ(window.Find(L"defaulted")->GetBkColor(), 0xFF0000FFu);
