@@ -30,7 +30,7 @@
 #include "ui/progress.h"
 #include "ui/ui_actions.h"
 #include "ui/rich_edit.h"
-#include "ui/skin_texts.h"
+#include "ui/base/skin_texts.h"
 
 namespace kw {
 

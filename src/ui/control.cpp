@@ -5,11 +5,11 @@
 #include <iterator>
 #include <string>
 
-#include "ui/attribute_table.h"
-#include "ui/image_types.h"
+#include "ui/base/attribute_table.h"
+#include "ui/render/image_types.h"
 #include "ui/paint_manager.h"
 #include "ui/render.h"
-#include "ui/value_parse.h"
+#include "ui/base/value_parse.h"
 
 namespace DuiLib {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/attribute_table.h"
-#include "ui/layout_math.h"
+#include "ui/base/attribute_table.h"
+#include "ui/base/layout_math.h"
 #include "ui/ui_events.h"
 
 namespace DuiLib {

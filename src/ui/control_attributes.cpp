@@ -4,10 +4,10 @@
 #include <map>
 #include <string>
 
-#include "ui/attribute_table.h"
+#include "ui/base/attribute_table.h"
 #include "ui/control.h"
 #include "ui/paint_manager.h"
-#include "ui/value_parse.h"
+#include "ui/base/value_parse.h"
 
 namespace DuiLib {
 

@@ -2,7 +2,7 @@
 
 #include "ui/container.h"
 #include "ui/control.h"
-#include "ui/ui_process.h"
+#include "ui/skin/ui_process.h"
 
 namespace DuiLib {
 

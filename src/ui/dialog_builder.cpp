@@ -6,14 +6,14 @@
 #include "ui/container.h"
 #include "ui/control.h"
 #include "ui/control_factory.h"
-#include "ui/image_types.h"
+#include "ui/render/image_types.h"
 #include "ui/paint_manager.h"
-#include "ui/resource_settings.h"
-#include "ui/skin_fonts.h"
-#include "ui/skin_limits.h"
-#include "ui/skin_texts.h"
-#include "ui/ui_process.h"
-#include "ui/value_parse.h"
+#include "ui/skin/resource_settings.h"
+#include "ui/skin/skin_fonts.h"
+#include "ui/base/skin_limits.h"
+#include "ui/base/skin_texts.h"
+#include "ui/skin/ui_process.h"
+#include "ui/base/value_parse.h"
 
 namespace DuiLib {
 

@@ -8,14 +8,14 @@
 
 #include "ui/container.h"
 #include "ui/control.h"
-#include "ui/image_prefetch.h"
-#include "ui/image_types.h"
+#include "ui/render/image_prefetch.h"
+#include "ui/render/image_types.h"
 #include "ui/paint_manager_rooms.h"
 #include "ui/shadow.h"
-#include "ui/system_libraries.h"
+#include "ui/render/system_libraries.h"
 #include "ui/ui_actions.h"
-#include "ui/value_parse.h"
-#include "ui/warm_up.h"
+#include "ui/base/value_parse.h"
+#include "ui/render/warm_up.h"
 
 namespace DuiLib {
 

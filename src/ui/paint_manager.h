@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "core/handles.h"
-#include "ui/attribute_table.h"
-#include "ui/dpi_scale.h"
-#include "ui/offscreen_surface.h"
-#include "ui/resource_settings.h"
+#include "ui/base/attribute_table.h"
+#include "ui/base/dpi_scale.h"
+#include "ui/render/offscreen_surface.h"
+#include "ui/skin/resource_settings.h"
 #include "ui/style_tables.h"
 #include "ui/ui_events.h"
 

@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "ui/paint_manager_rooms.h"
-#include "ui/skin_fonts.h"
+#include "ui/skin/skin_fonts.h"
 
 namespace DuiLib {
 

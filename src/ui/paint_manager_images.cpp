@@ -3,13 +3,13 @@
 // scale, each image loaded once per name; painting only blits.
 #include <windows.h>
 
-#include "ui/image_draw.h"
-#include "ui/image_prefetch.h"
-#include "ui/image_loader.h"
-#include "ui/image_types.h"
+#include "ui/render/image_draw.h"
+#include "ui/render/image_prefetch.h"
+#include "ui/render/image_loader.h"
+#include "ui/render/image_types.h"
 #include "ui/paint_manager.h"
-#include "ui/resource_settings.h"
-#include "ui/ui_process.h"
+#include "ui/skin/resource_settings.h"
+#include "ui/skin/ui_process.h"
 
 namespace DuiLib {
 

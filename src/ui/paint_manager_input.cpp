@@ -8,8 +8,8 @@
 #include "ui/control.h"
 #include "ui/paint_manager_rooms.h"
 #include "ui/shadow.h"
-#include "ui/image_prefetch.h"
-#include "ui/system_libraries.h"
+#include "ui/render/image_prefetch.h"
+#include "ui/render/system_libraries.h"
 
 namespace DuiLib {
 

@@ -9,11 +9,11 @@
 #include "core/handles.h"
 #include "core/trace.h"
 #include "ui/control.h"
-#include "ui/image_types.h"
+#include "ui/render/image_types.h"
 #include "ui/paint_manager_rooms.h"
 #include "ui/render.h"
 #include "ui/shadow.h"
-#include "ui/warm_up.h"
+#include "ui/render/warm_up.h"
 
 namespace DuiLib {
 

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "ui/image_types.h"
+#include "ui/render/image_types.h"
 #include "ui/paint_manager_rooms.h"
-#include "ui/resource_settings.h"
-#include "ui/warm_up.h"
+#include "ui/skin/resource_settings.h"
+#include "ui/render/warm_up.h"
 
 namespace DuiLib {
 

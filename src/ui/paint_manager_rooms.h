@@ -5,7 +5,7 @@
 #include <windowsx.h>
 
 #include "ui/paint_manager.h"
-#include "ui/ui_process.h"
+#include "ui/skin/ui_process.h"
 
 namespace DuiLib::rooms {
 

@@ -2,7 +2,7 @@
 // shown for the control the mouse hovers over when it has a tooltip.
 #include "ui/control.h"
 #include "ui/paint_manager_rooms.h"
-#include "ui/system_libraries.h"
+#include "ui/render/system_libraries.h"
 #include "ui/render.h"
 
 namespace DuiLib {

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <span>
 
-#include "ui/attribute_table.h"
-#include "ui/image_types.h"
+#include "ui/base/attribute_table.h"
+#include "ui/render/image_types.h"
 #include "ui/paint_manager.h"
 #include "ui/render.h"
-#include "ui/value_parse.h"
+#include "ui/base/value_parse.h"
 
 namespace DuiLib {
 

@@ -12,7 +12,7 @@
 
 #include "core/handles.h"
 #include "ui/container.h"
-#include "ui/rich_edit_math.h"
+#include "ui/base/rich_edit_math.h"
 #include "ui/txt_win_host.h"
 
 namespace DuiLib {

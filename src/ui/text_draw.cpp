@@ -2,8 +2,8 @@
 
 #include "ui/paint_manager.h"
 #include "ui/render.h"
-#include "ui/render_gdiplus.h"
-#include "ui/ui_process.h"
+#include "ui/render/render_gdiplus.h"
+#include "ui/skin/ui_process.h"
 
 namespace DuiLib {
 

@@ -11,13 +11,13 @@
 #include "child_process.h"
 #include "ui/control.h"
 #include "ui/dialog_builder.h"
-#include "ui/first_view_images.h"
-#include "ui/image_loader.h"
-#include "ui/image_prefetch.h"
-#include "ui/markup.h"
-#include "ui/resource_settings.h"
-#include "ui/zip_reader.h"
-#include "ui/ui_process.h"
+#include "ui/skin/first_view_images.h"
+#include "ui/render/image_loader.h"
+#include "ui/render/image_prefetch.h"
+#include "ui/skin/markup.h"
+#include "ui/skin/resource_settings.h"
+#include "ui/skin/zip_reader.h"
+#include "ui/skin/ui_process.h"
 
 namespace kwtest {
 

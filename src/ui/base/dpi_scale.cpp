@@ -1,4 +1,4 @@
-#include "ui/dpi_scale.h"
+#include "ui/base/dpi_scale.h"
 
 #include <cstdint>
 

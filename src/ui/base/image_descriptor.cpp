@@ -1,9 +1,9 @@
-#include "ui/image_descriptor.h"
+#include "ui/base/image_descriptor.h"
 
 #include <algorithm>
 #include <cwctype>
 
-#include "ui/dpi_scale.h"
+#include "ui/base/dpi_scale.h"
 
 namespace DuiLib {
 

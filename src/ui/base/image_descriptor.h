@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/value_parse.h"
+#include "ui/base/value_parse.h"
 
 namespace DuiLib {
 

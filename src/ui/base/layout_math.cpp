@@ -1,4 +1,4 @@
-#include "ui/layout_math.h"
+#include "ui/base/layout_math.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "ui/rich_edit_math.h"
+#include "ui/base/rich_edit_math.h"
 
 #include <cstdlib>
 
-#include "ui/skin_texts.h"
+#include "ui/base/skin_texts.h"
 
 namespace DuiLib {
 

@@ -1,4 +1,4 @@
-#include "ui/shadow_bitmap.h"
+#include "ui/base/shadow_bitmap.h"
 
 #include <algorithm>
 #include <cmath>

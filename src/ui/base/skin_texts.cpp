@@ -1,4 +1,4 @@
-#include "ui/skin_texts.h"
+#include "ui/base/skin_texts.h"
 
 #include <array>
 #include <mutex>

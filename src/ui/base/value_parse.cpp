@@ -1,4 +1,4 @@
-#include "ui/value_parse.h"
+#include "ui/base/value_parse.h"
 
 namespace DuiLib {
 

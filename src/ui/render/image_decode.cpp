@@ -1,4 +1,4 @@
-#include "ui/image_decode.h"
+#include "ui/render/image_decode.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
-#include "ui/image_draw.h"
+#include "ui/render/image_draw.h"
 
-#include "ui/system_libraries.h"
+#include "ui/render/system_libraries.h"
 
 namespace DuiLib {
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <windows.h>
 
-#include "ui/image_types.h"
+#include "ui/render/image_types.h"
 
 namespace DuiLib {
 

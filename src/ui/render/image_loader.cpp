@@ -1,4 +1,4 @@
-#include "ui/image_loader.h"
+#include "ui/render/image_loader.h"
 
 #include <cstring>
 #include <string>
@@ -6,7 +6,7 @@
 
 #include "core/file_read.h"
 #include "core/module_resource.h"
-#include "ui/resource_settings.h"
+#include "ui/skin/resource_settings.h"
 
 namespace DuiLib {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string_view>
 
-#include "ui/image_decode.h"
-#include "ui/image_types.h"
+#include "ui/render/image_decode.h"
+#include "ui/render/image_types.h"
 
 namespace DuiLib {
 

@@ -1,14 +1,14 @@
-#include "ui/image_prefetch.h"
+#include "ui/render/image_prefetch.h"
 
 #include <algorithm>
 #include <system_error>
 
-#include "ui/dpi_scale.h"
-#include "ui/image_loader.h"
-#include "ui/markup.h"
-#include "ui/resource_settings.h"
-#include "ui/system_libraries.h"
-#include "ui/value_parse.h"
+#include "ui/base/dpi_scale.h"
+#include "ui/render/image_loader.h"
+#include "ui/skin/markup.h"
+#include "ui/skin/resource_settings.h"
+#include "ui/render/system_libraries.h"
+#include "ui/base/value_parse.h"
 
 namespace DuiLib {
 

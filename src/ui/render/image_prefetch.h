@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "ui/first_view_images.h"
-#include "ui/image_decode.h"
+#include "ui/skin/first_view_images.h"
+#include "ui/render/image_decode.h"
 
 namespace DuiLib {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/handles.h"
-#include "ui/image_descriptor.h"
+#include "ui/base/image_descriptor.h"
 
 namespace DuiLib {
 

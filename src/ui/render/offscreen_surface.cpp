@@ -1,4 +1,4 @@
-#include "ui/offscreen_surface.h"
+#include "ui/render/offscreen_surface.h"
 
 #include <cstring>
 

@@ -1,12 +1,12 @@
-#include "ui/render_gdiplus.h"
+#include "ui/render/render_gdiplus.h"
 
 #include <iterator>
 #include <memory>
 #include <string>
 
 #include "core/system_dll.h"
-#include "ui/skin_fonts.h"
-#include "ui/ui_process.h"
+#include "ui/skin/skin_fonts.h"
+#include "ui/skin/ui_process.h"
 
 namespace DuiLib {
 

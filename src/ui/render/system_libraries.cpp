@@ -1,10 +1,10 @@
-#include "ui/system_libraries.h"
+#include "ui/render/system_libraries.h"
 
 #include <commctrl.h>
 
 #include "core/handles.h"
 #include "core/system_dll.h"
-#include "ui/dpi_scale.h"
+#include "ui/base/dpi_scale.h"
 
 namespace DuiLib {
 

@@ -1,11 +1,11 @@
-#include "ui/warm_up.h"
+#include "ui/render/warm_up.h"
 
 #include <system_error>
 
 #include "core/system_dll.h"
-#include "ui/render_gdiplus.h"
-#include "ui/system_libraries.h"
-#include "ui/ui_process.h"
+#include "ui/render/render_gdiplus.h"
+#include "ui/render/system_libraries.h"
+#include "ui/skin/ui_process.h"
 
 namespace DuiLib {
 

@@ -1,12 +1,12 @@
-#include "ui/first_view_images.h"
+#include "ui/skin/first_view_images.h"
 
 #include <algorithm>
 #include <array>
 #include <string_view>
 
-#include "ui/markup.h"
-#include "ui/skin_limits.h"
-#include "ui/value_parse.h"
+#include "ui/skin/markup.h"
+#include "ui/base/skin_limits.h"
+#include "ui/base/value_parse.h"
 
 namespace DuiLib {
 

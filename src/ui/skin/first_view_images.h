@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/image_descriptor.h"
+#include "ui/base/image_descriptor.h"
 
 namespace DuiLib {
 

@@ -1,4 +1,4 @@
-#include "ui/markup.h"
+#include "ui/skin/markup.h"
 
 #include <windows.h>
 
@@ -8,8 +8,8 @@
 #include <cwctype>
 
 #include "core/encoding.h"
-#include "ui/resource_settings.h"
-#include "ui/ui_process.h"
+#include "ui/skin/resource_settings.h"
+#include "ui/skin/ui_process.h"
 
 namespace DuiLib {
 

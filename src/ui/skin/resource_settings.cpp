@@ -1,10 +1,10 @@
-#include "ui/resource_settings.h"
+#include "ui/skin/resource_settings.h"
 
 #include "core/encoding.h"
 #include "core/file_read.h"
 #include "core/path_exists.h"
-#include "ui/ui_process.h"
-#include "ui/zip_reader.h"
+#include "ui/skin/ui_process.h"
+#include "ui/skin/zip_reader.h"
 
 namespace DuiLib {
 

@@ -1,4 +1,4 @@
-#include "ui/skin_fonts.h"
+#include "ui/skin/skin_fonts.h"
 
 #include <map>
 #include <memory>

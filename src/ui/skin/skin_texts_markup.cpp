@@ -1,7 +1,7 @@
 // The string table read from skin markup; apart from the lookup so that a
 // program with the script engine and no skin links no markup parser.
-#include "ui/markup.h"
-#include "ui/skin_texts.h"
+#include "ui/skin/markup.h"
+#include "ui/base/skin_texts.h"
 
 namespace DuiLib {
 

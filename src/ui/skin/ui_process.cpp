@@ -1,4 +1,4 @@
-#include "ui/ui_process.h"
+#include "ui/skin/ui_process.h"
 
 namespace DuiLib {
 

@@ -1,4 +1,4 @@
-#include "ui/zip_reader.h"
+#include "ui/skin/zip_reader.h"
 
 #include <windows.h>
 #include <zlib.h>

@@ -16,8 +16,8 @@
 #include "ui/option.h"
 #include "ui/progress.h"
 #include "ui/render.h"
-#include "ui/render_gdiplus.h"
-#include "ui/ui_process.h"
+#include "ui/render/render_gdiplus.h"
+#include "ui/skin/ui_process.h"
 
 namespace DuiLib {
 namespace {

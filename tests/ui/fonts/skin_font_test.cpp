@@ -16,10 +16,10 @@
 #include "core/system_dll.h"
 #include "ui/dialog_builder.h"
 #include "ui/paint_manager.h"
-#include "ui/render_gdiplus.h"
-#include "ui/resource_settings.h"
-#include "ui/skin_fonts.h"
-#include "ui/ui_process.h"
+#include "ui/render/render_gdiplus.h"
+#include "ui/skin/resource_settings.h"
+#include "ui/skin/skin_fonts.h"
+#include "ui/skin/ui_process.h"
 #include "white_surface.h"
 
 namespace DuiLib {

@@ -5,7 +5,7 @@
 #include "core/handles.h"
 #include "temp_folder.h"
 #include "ui/control_factory.h"
-#include "ui/ui_process.h"
+#include "ui/skin/ui_process.h"
 
 namespace kwui {
 

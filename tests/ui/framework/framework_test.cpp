@@ -19,8 +19,8 @@
 #include "ui/dialog_builder.h"
 #include "ui/render.h"
 #include "ui/ui_actions.h"
-#include "ui/warm_up.h"
-#include "ui/ui_process.h"
+#include "ui/render/warm_up.h"
+#include "ui/skin/ui_process.h"
 
 using namespace DuiLib;
 using kwui::TestWindow;

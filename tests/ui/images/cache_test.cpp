@@ -13,12 +13,12 @@
 #include "ui/container.h"
 #include "ui/control_factory.h"
 #include "ui/dialog_builder.h"
-#include "ui/image_prefetch.h"
-#include "ui/image_types.h"
+#include "ui/render/image_prefetch.h"
+#include "ui/render/image_types.h"
 #include "ui/label.h"
 #include "ui/option.h"
 #include "ui/progress.h"
-#include "ui/ui_process.h"
+#include "ui/skin/ui_process.h"
 
 namespace DuiLib {
 namespace {

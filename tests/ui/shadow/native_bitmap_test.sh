@@ -8,6 +8,6 @@ mkdir -p "$build"
 # The suite's environment may point CXX at the Windows toolchain.
 unset CXX CXXFLAGS LDFLAGS
 g++ -std=c++20 -O1 -g -fsanitize=address,undefined -fno-sanitize-recover=all -Wall -Wextra \
-  -I"$root/src" "$root/tests/ui/shadow/shadow_bitmap_test.cpp" "$root/src/ui/shadow_bitmap.cpp" \
+  -I"$root/src" "$root/tests/ui/shadow/shadow_bitmap_test.cpp" "$root/src/ui/base/shadow_bitmap.cpp" \
   -lgtest -lgtest_main -pthread -o "$build/shadow_bitmap_test"
 exec "$build/shadow_bitmap_test"
