@@ -9,28 +9,45 @@ import re
 import sys
 
 # Folder -> folders it may include besides itself. None means anything.
+# The UI framework stands in floors of its own: the base (no Windows
+# headers), the skin (archive, markup, skin source, the process's owner),
+# the render floor (surfaces, GDI+ text, images, system libraries, warm-up),
+# and src/ui itself on top (paint manager, controls, windows, builder).
+UI_BASE = {"src/ui/base"}
+UI_SKIN = UI_BASE | {"src/core", "src/ui/skin"}
+UI_RENDER = UI_SKIN | {"src/ui/render", "src/ui/svg"}
+UI = UI_RENDER | {"src/ui"}
 ALLOWED = {
     "src/core": set(),
     "src/payload": {"src/core"},
     "src/stats": {"src/core"},
     "src/ui/svg": {"src/core"},
-    "src/ui": {"src/core", "src/ui/svg"},
-    "src/script": {"src/core", "src/payload", "src/stats", "src/ui", "src/ui/svg"},
-    "src/installer": {"src/core", "src/payload", "src/stats", "src/ui", "src/ui/svg",
-                      "src/script"},
-    "src/dialog": {"src/core", "src/payload", "src/stats", "src/ui", "src/ui/svg",
-                   "src/script", "src/installer"},
+    "src/ui/base": set(),
+    "src/ui/skin": UI_SKIN,
+    "src/ui/render": UI_RENDER,
+    "src/ui": UI,
+    "src/script": {"src/core", "src/payload", "src/stats"} | UI,
+    "src/installer": {"src/core", "src/payload", "src/stats", "src/script"} | UI,
+    "src/dialog": {"src/core", "src/payload", "src/stats", "src/script", "src/installer"} | UI,
     # The executable's entry stands on top of everything, the dialog included.
-    "src/installer/main.cpp": None,
+    "src/app": None,
     # The packer checks a vendor's skin with the engine's own markup parser
     # and archive reader and against the dialog's skin contract.
-    "src/packer": {"src/core", "src/payload", "src/ui", "src/dialog"},
+    "src/packer": {"src/core", "src/payload", "src/dialog"} | UI,
     "resources/demo-product": None,
     "tests": None,
     "bench": None,
 }
+# Folders whose sources build without Windows: no platform header at all.
+NO_WINDOWS = {"src/ui/base"}
+WINDOWS_HEADERS = {
+    "windows.h", "windowsx.h", "winuser.h", "wingdi.h", "winbase.h", "windef.h", "winnt.h", "commctrl.h",
+    "objbase.h", "ole2.h", "oleauto.h", "unknwn.h", "wtypes.h", "richedit.h", "textserv.h", "shlobj.h",
+    "shellapi.h", "shlwapi.h", "gdiplus.h", "tchar.h", "process.h", "imm.h",
+}
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp", ".inl")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s+<([^>]+)>')
 
 
 def folder_of(rel_path):
@@ -70,6 +87,11 @@ def main():
                     continue
                 with open(path, encoding="utf-8", errors="replace") as source:
                     for line_no, line in enumerate(source, 1):
+                        system = SYSTEM_INCLUDE.match(line)
+                        if system and folder in NO_WINDOWS and system.group(1).lower() in WINDOWS_HEADERS:
+                            offences.append(f"{rel}:{line_no}: {folder} builds without Windows and may not "
+                                            f"include <{system.group(1)}>")
+                            continue
                         match = INCLUDE.match(line)
                         if not match:
                             continue

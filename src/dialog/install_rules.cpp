@@ -4,7 +4,7 @@
 #include <cwchar>
 #include <limits>
 
-#include "ui/skin_texts.h"
+#include "ui/base/skin_texts.h"
 
 namespace kw::dialog {
 

@@ -9,8 +9,8 @@
 #include "installer/cmdline.h"
 #include "installer/skin_resource.h"
 #include "core/trace.h"
-#include "ui/resource_settings.h"
-#include "ui/skin_texts.h"
+#include "ui/skin/resource_settings.h"
+#include "ui/base/skin_texts.h"
 #include "stats/stat_module.h"
 
 namespace kw {

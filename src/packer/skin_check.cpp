@@ -6,11 +6,11 @@
 
 #include "dialog/skin_contract.h"
 #include "packer/pack_error.h"
-#include "ui/image_descriptor.h"
-#include "ui/markup.h"
-#include "ui/resource_settings.h"
-#include "ui/skin_texts.h"
-#include "ui/value_parse.h"
+#include "ui/base/image_descriptor.h"
+#include "ui/skin/markup.h"
+#include "ui/skin/resource_settings.h"
+#include "ui/base/skin_texts.h"
+#include "ui/base/value_parse.h"
 
 namespace kwpack {
 

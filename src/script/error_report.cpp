@@ -15,7 +15,7 @@ extern "C" {
 #include "core/encoding.h"
 #include "core/outcome.h"
 #include "script/system_actions.h"
-#include "ui/skin_texts.h"
+#include "ui/base/skin_texts.h"
 
 namespace kw {
 

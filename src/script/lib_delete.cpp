@@ -17,7 +17,7 @@ extern "C" {
 #include "script/native_args.h"
 #include "script/system_actions.h"
 #include "script/file_ops.h"
-#include "ui/skin_texts.h"
+#include "ui/base/skin_texts.h"
 
 namespace kw {
 

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "ui/attribute_table.h"
+#include "ui/base/attribute_table.h"
 #include "ui/container.h"
-#include "ui/image_types.h"
+#include "ui/render/image_types.h"
 #include "ui/paint_manager.h"
 #include "ui/render.h"
 

@@ -4,7 +4,7 @@
 
 #include "ui/paint_manager.h"
 #include "ui/render.h"
-#include "ui/value_parse.h"
+#include "ui/base/value_parse.h"
 
 namespace DuiLib {
 

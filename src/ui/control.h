@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/attribute_table.h"
-#include "ui/layout_math.h"
+#include "ui/base/attribute_table.h"
+#include "ui/base/layout_math.h"
 #include "ui/ui_events.h"
 
 namespace DuiLib {
@@ -230,6 +230,8 @@ class CControlUI {
   // True when `value` names a style of the manager: such values go down to
   // CControlUI::SetAttribute, which applies the style's list.
   bool NamesStyle(std::wstring_view value) const;
+  // The drag-move events as notifications, tracking whether a drag-move runs.
+  void NotifyDragMove(const TEventUI& event);
   // Paint area of the current Paint call.
   const RECT& PaintRect() const { return paintRect_; }
   int ScaleValue(int value) const;  // Scale when attached, else as stored

@@ -2,6 +2,7 @@
 
 #include "ui/container.h"
 #include "ui/control.h"
+#include "ui/skin/ui_process.h"
 
 namespace DuiLib {
 
@@ -77,9 +78,8 @@ CControlFactory::CControlFactory() {
   RegisterRichEditControls(*this);
 }
 
-CControlFactory& CControlFactory::Instance() {
-  static CControlFactory factory;
-  return factory;
+CControlFactory& CUiProcess::Controls() {
+  return controls_.Get([] { return Own<CControlFactory>(); });
 }
 
 CControlUI* CControlFactory::CreateControl(std::wstring_view className) const {

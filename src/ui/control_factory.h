@@ -19,8 +19,7 @@ struct ControlClass {
 class CControlFactory {
  public:
   CControlFactory();
-  // The process's factory, created on first use.
-  static CControlFactory& Instance();
+  // The process's factory is CUiProcess::Controls().
 
   // A new detached control, or null for an unknown class name.
   CControlUI* CreateControl(std::wstring_view className) const;

@@ -6,12 +6,14 @@
 #include "ui/container.h"
 #include "ui/control.h"
 #include "ui/control_factory.h"
+#include "ui/render/image_types.h"
 #include "ui/paint_manager.h"
-#include "ui/resource_settings.h"
-#include "ui/skin_fonts.h"
-#include "ui/skin_limits.h"
-#include "ui/skin_texts.h"
-#include "ui/value_parse.h"
+#include "ui/skin/resource_settings.h"
+#include "ui/skin/skin_fonts.h"
+#include "ui/base/skin_limits.h"
+#include "ui/base/skin_texts.h"
+#include "ui/skin/ui_process.h"
+#include "ui/base/value_parse.h"
 
 namespace DuiLib {
 
@@ -82,11 +84,15 @@ CControlUI* CDialogBuilder::Create(IDialogBuilderCallback* callback, CPaintManag
 void CDialogBuilder::ReadResources(const CMarkupElement& root, CPaintManagerUI* manager) {
   for (CMarkupElement node = root.GetFirstChild(); node.IsValid(); node = node.GetNextSibling()) {
     const std::wstring_view name = node.GetName();
+    // Each resource goes to the window's tables or, with shared="true", to
+    // the ones every window shares.
+    const bool shared = AttributeOr(node, L"shared", false);
+    CStyleTables& tables = shared ? CPaintManagerUI::SharedTables() : manager->Tables();
     if (name == L"Image") {
       const std::wstring_view image = node.GetAttributeValue(L"name");
       if (image.empty()) continue;
-      manager->AddImage(image, node.GetAttributeValue(L"restype"), ParseColor(node.GetAttributeValue(L"mask")), false,
-                        AttributeOr(node, L"shared", false));
+      manager->AddImage(shared ? UiProcess().SharedImages() : manager->WindowImageCaches(), image,
+                        node.GetAttributeValue(L"restype"), ParseColor(node.GetAttributeValue(L"mask")));
     } else if (name == L"Font") {
       const int id = IntAttributeOr(node, L"id", -1);
       if (id < 0) continue;
@@ -95,16 +101,18 @@ void CDialogBuilder::ReadResources(const CMarkupElement& root, CPaintManagerUI* 
       const bool bold = AttributeOr(node, L"bold", false);
       const bool underline = AttributeOr(node, L"underline", false);
       const bool italic = AttributeOr(node, L"italic", false);
-      const bool shared = AttributeOr(node, L"shared", false);
-      manager->AddFont(id, face, size, bold, underline, italic, shared);
-      if (AttributeOr(node, L"default", false)) manager->SetDefaultFont(face, size, bold, underline, italic, shared);
+      if (shared) {
+        manager->AddFont(tables, id, face, size, bold, underline, italic);
+      } else {
+        manager->AddFont(id, face, size, bold, underline, italic);
+      }
+      if (AttributeOr(node, L"default", false)) manager->SetDefaultFont(tables, face, size, bold, underline, italic);
     } else if (name == L"Default") {
       const std::wstring_view control = node.GetAttributeValue(L"name");
       if (control.empty()) continue;
-      manager->AddDefaultAttributeList(control, node.GetAttributeValue(L"value"), AttributeOr(node, L"shared", false));
+      tables.SetDefaultAttributes(control, node.GetAttributeValue(L"value"));
     } else if (name == L"Style") {
-      manager->AddStyle(node.GetAttributeValue(L"name"), node.GetAttributeValue(L"value"),
-                        AttributeOr(node, L"shared", false));
+      tables.AddStyle(node.GetAttributeValue(L"name"), node.GetAttributeValue(L"value"));
     } else if (name == L"Import") {
       const std::wstring_view file = node.GetAttributeValue(L"fontfile");
       if (!file.empty()) AddSkinFont(ReadResourceFile(file));
@@ -114,7 +122,7 @@ void CDialogBuilder::ReadResources(const CMarkupElement& root, CPaintManagerUI* 
 
 CControlUI* CDialogBuilder::CreateFor(std::wstring_view elementName) {
   const std::wstring className = L"C" + std::wstring(elementName) + L"UI";
-  if (CControlUI* control = CControlFactory::Instance().CreateControl(className)) return control;
+  if (CControlUI* control = UiProcess().Controls().CreateControl(className)) return control;
   for (PluginCreator plugin : CPaintManagerUI::GetPlugins()) {
     if (CControlUI* control = plugin(className)) return control;
   }

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/markup.h"
+#include "ui/skin/markup.h"
 
 namespace DuiLib {
 

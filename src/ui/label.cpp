@@ -3,9 +3,9 @@
 #include <array>
 #include <string>
 
-#include "ui/attribute_table.h"
+#include "ui/base/attribute_table.h"
 #include "ui/paint_manager.h"
-#include "ui/render_gdiplus.h"
+#include "ui/render/render_gdiplus.h"
 #include "ui/text_draw.h"
 
 namespace DuiLib {

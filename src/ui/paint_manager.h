@@ -1,9 +1,12 @@
 // The per-window engine of the framework: the control tree, messages turned
 // into control events, notifications, fonts, images, default attributes and
 // styles, control timers, keyboard focus, painting (opaque or per-pixel
-// alpha) and the window's DPI scale. The static side holds what all windows
-// share: shared fonts and images, the list of live managers, the global DPI
-// and the message loop.
+// alpha) and the window's DPI scale. The static side reaches what all
+// windows share (CUiProcess) and runs the message loop. The work stands in
+// rooms of its own, one file each (src/ui/README): paint_manager.cpp (tree,
+// focus, timers, notifications, attributes, DPI), _input (message routing),
+// _paint (painting and layered compositing), _tooltip, _fonts (font and
+// style tables), _images, _process (process state and the message loop).
 #pragma once
 #include <windows.h>
 #include <commctrl.h>
@@ -17,31 +20,22 @@
 #include <vector>
 
 #include "core/handles.h"
-#include "ui/attribute_table.h"
-#include "ui/dpi_scale.h"
-#include "ui/offscreen_surface.h"
-#include "ui/resource_settings.h"
+#include "ui/base/attribute_table.h"
+#include "ui/base/dpi_scale.h"
+#include "ui/render/offscreen_surface.h"
+#include "ui/skin/resource_settings.h"
+#include "ui/style_tables.h"
 #include "ui/ui_events.h"
 
 namespace DuiLib {
 
 class CControlUI;
+class CPaintManagerUI;
 class CShadowUI;
 class CImagePrefetch;
 struct ImageDescriptor;
 struct ImageEntry;
 struct ImageCaches;
-
-// One font of a window or of the process.
-struct FontEntry {
-  kw::UniqueFont font;
-  std::wstring faceName;  // at most 31 characters used
-  int size = 0;           // as written in the skin
-  bool bold = false;
-  bool underline = false;
-  bool italic = false;
-  TEXTMETRICW metrics{};
-};
 
 struct TimerEntry {
   CControlUI* sender = nullptr;
@@ -72,6 +66,15 @@ enum ControlFlags : UINT {
 // Creates a control for a class name; the builder asks plug-in creators
 // when the factory knows the name not.
 using PluginCreator = CControlUI* (*)(std::wstring_view className);
+
+// What every window shares (CUiProcess::Windows): the window thread's only.
+struct SharedWindowState {
+  std::vector<CPaintManagerUI*> managers;
+  CStyleTables tables;                    // what every window shares
+  std::unique_ptr<FontEntry> systemFont;  // the default GUI font, made once
+  std::vector<PluginCreator> plugins;
+  int globalDpi = 96;
+};
 
 class CPaintManagerUI {
  public:
@@ -174,7 +177,8 @@ class CPaintManagerUI {
   static void SetAllDPI(int dpi);
   // The effective DPI of the monitor that holds `window` (the primary one as
   // fallback), snapped down to 96/120/144/168/192. A failed per-monitor query
-  // shows "GetDpiForMonitor failed" and falls back to the screen's DPI.
+  // shows "GetDpiForMonitor failed" and falls back to the screen's DPI. The
+  // window thread's only: other threads ask QueryWindowMonitorDpi, quietly.
   static int GetMonitorDpi(HWND window);
   static int GetGlobalDpi();
 
@@ -246,34 +250,43 @@ class CPaintManagerUI {
   // Everything the window does not handle itself.
   bool MessageHandler(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
-  // --- Fonts ---
-  HFONT AddFont(int id, std::wstring_view face, int size, bool bold, bool underline, bool italic, bool shared = false);
+  // --- Fonts, default attribute lists and styles (paint_manager_fonts.cpp) ---
+  // The window's own tables, and the ones every window shares.
+  CStyleTables& Tables() { return tables_; }
+  const CStyleTables& Tables() const { return tables_; }
+  static CStyleTables& SharedTables();
+  // A font made for this window's scale, into `tables`.
+  HFONT AddFont(CStyleTables& tables, int id, std::wstring_view face, int size, bool bold, bool underline,
+                bool italic);
+  // Into the window's tables (the shared ones with SetShareAllFonts).
+  HFONT AddFont(int id, std::wstring_view face, int size, bool bold, bool underline, bool italic);
+  void SetDefaultFont(CStyleTables& tables, std::wstring_view face, int size, bool bold, bool underline,
+                      bool italic);
   HFONT GetFont(int id);
   const FontEntry* GetFontInfo(int id);
   const FontEntry* GetFontInfo(HFONT font);
   const FontEntry& GetDefaultFontInfo();
-  void SetDefaultFont(std::wstring_view face, int size, bool bold, bool underline, bool italic, bool shared = false);
-  bool RemoveFont(int id, bool shared = false);
-  void RemoveAllFonts(bool shared = false);
   void SetShareAllFonts(bool share) { shareAllFonts_ = share; }
-  int FontCount(bool shared = false) const;
-  bool HasFont(int id, bool shared = false) const;
+  // The window's list for a control name, else the shared one; empty when none.
+  std::wstring_view GetDefaultAttributeList(std::wstring_view controlName) const;
+  // The window's style of that name, else the shared one; null when none.
+  const std::wstring* GetStyle(std::wstring_view name) const;
 
   // --- Images (defined with the image loader) ---
   const ImageDescriptor* GetDrawInfo(std::wstring_view drawText, std::wstring_view modifyText);
   const ImageEntry* GetImage(std::wstring_view name);
-  const ImageEntry* GetImageEx(std::wstring_view name, std::wstring_view type = {}, DWORD mask = 0, bool hsl = false,
-                               bool shared = false);
-  const ImageEntry* AddImage(std::wstring_view name, std::wstring_view type = {}, DWORD mask = 0, bool hsl = false,
-                             bool shared = false);
-  bool RemoveImage(std::wstring_view name, bool shared = false);
-  void RemoveAllImages(bool shared = false);
+  // The window's image of that name, else the shared one, else loaded into
+  // the window's cache (the shared one with SetShareAllImages).
+  const ImageEntry* GetImageEx(std::wstring_view name, std::wstring_view type = {}, DWORD mask = 0, bool hsl = false);
+  // Loads an image into `caches` (WindowImageCaches() or the process's
+  // CUiProcess::SharedImages()), replacing one of the same name.
+  const ImageEntry* AddImage(ImageCaches& caches, std::wstring_view name, std::wstring_view type = {}, DWORD mask = 0,
+                             bool hsl = false);
   // The window's descriptor cache and its (not the shared) image cache go.
   void RemoveAllDrawInfos();
   void SetShareAllImages(bool share) { shareAllImages_ = share; }
   bool IsShareAllImages() const { return shareAllImages_; }
   ImageCaches& WindowImageCaches() { return *imageCaches_; }
-  static ImageCaches& SharedImageCaches();
   // Starts decoding the first view's images of `skin` (markup text or file)
   // on a thread of its own, for the images the window loads until its first
   // frame is done; once per manager.
@@ -282,24 +295,44 @@ class CPaintManagerUI {
   CImagePrefetch* ImagePrefetch() const { return prefetch_.get(); }
   static std::unique_ptr<ImageEntry> LoadImage(std::wstring_view name, std::wstring_view type = {}, DWORD mask = 0);
 
-  // --- Default attribute lists and styles ---
-  void AddDefaultAttributeList(std::wstring_view controlName, std::wstring_view attributes, bool shared = false);
-  std::wstring_view GetDefaultAttributeList(std::wstring_view controlName) const;
-  bool RemoveDefaultAttributeList(std::wstring_view controlName, bool shared = false);
-  void AddStyle(std::wstring_view name, std::wstring_view attributes, bool shared = false);
-  // Null when there is no style of that name.
-  const std::wstring* GetStyle(std::wstring_view name) const;
-  void RemoveAllStyles(bool shared = false);
 
  private:
   static std::span<const AttributeSetter<CPaintManagerUI>> WindowAttributeTable();
   void RebuildFontsForDpi();
+  // Painting (paint_manager_paint.cpp).
   bool HandlePaint();
-  bool HandleMouseMove(WPARAM wParam, LPARAM lParam);
-  bool HandleHover(LPARAM lParam);
-  void LayoutIfNeeded(bool& rootLaidOut, bool& endPaint);
+  // Lays out what is stale; false when the paint ends here (the root went).
+  bool LayoutIfNeeded(const RECT& client, RECT& area, bool& rootLaidOut);
+  // False when the offscreen surface cannot be made (this paint is abandoned).
+  bool PrepareSurface(const RECT& client, RECT& area);
+  void PaintInto(HDC offscreen, const RECT& area);
+  void PrintNativeWindows(HDC offscreen, const RECT& area);
+  // Copies `area` to `windowDc`, or pushes the whole layered window.
   void PushToWindow(HDC windowDc, const RECT& area);
   void FixLayeredAlpha(const RECT& area);
+  void AfterPaint(bool rootLaidOut);
+  // Input routing (paint_manager_input.cpp).
+  static bool RunFilters(const std::vector<IMessageFilterUI*>& filters, UINT message, WPARAM wParam, LPARAM lParam,
+                         LRESULT& result);
+  void MoveFocusByTab(bool forward);
+  bool ActivateShortcut(WPARAM character);
+  bool HandleLayeredFrame(UINT message, WPARAM wParam, LRESULT& result);
+  bool ReflectToChild(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+  bool HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+  void FireTimer(WPARAM windowTimerId, LPARAM lParam);
+  void LetGoOnClose(WPARAM wParam, LPARAM lParam);
+  bool RouteKey(UINT message, WPARAM wParam, LPARAM lParam);
+  bool RouteMouse(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+  bool HandleButtonDown(UINT message, WPARAM wParam, LPARAM lParam);
+  bool HandleButtonUp(UINT message, WPARAM wParam, LPARAM lParam);
+  bool HandleWheel(WPARAM wParam, LPARAM lParam);
+  bool HandleSetCursor(WPARAM wParam, LPARAM lParam, LRESULT& result);
+  bool HandleMouseMove(WPARAM wParam, LPARAM lParam);
+  bool HandleHover(LPARAM lParam);
+  // The control under `point` that belongs to this window, null when none;
+  // `point` becomes the last mouse point.
+  CControlUI* MouseTarget(POINT point);
+  void SendEvent(CControlUI* control, int type, WPARAM wParam, LPARAM lParam, wchar_t key = 0);
   void DeliverNotification(TNotifyUI& notification);
   void DeliverAsyncQueue();
   void ShowTooltip(CControlUI* control);
@@ -358,13 +391,10 @@ class CPaintManagerUI {
   std::vector<CControlUI*> focusViews_;
   std::vector<CControlUI*> foundControls_;
 
-  std::map<std::wstring, std::unique_ptr<FontEntry>, std::less<>> fonts_;
-  std::unique_ptr<FontEntry> defaultFont_;
+  CStyleTables tables_;
   bool shareAllFonts_ = false;
   std::unique_ptr<ImageCaches> imageCaches_;
   bool shareAllImages_ = false;
-  std::map<std::wstring, std::wstring, std::less<>> defaultAttributes_;
-  std::map<std::wstring, std::wstring, std::less<>> styles_;
 
   SIZE initSize_{};
   RECT sizeBox_{};

@@ -3,12 +3,13 @@
 // scale, each image loaded once per name; painting only blits.
 #include <windows.h>
 
-#include "ui/image_draw.h"
-#include "ui/image_prefetch.h"
-#include "ui/image_loader.h"
-#include "ui/image_types.h"
+#include "ui/render/image_draw.h"
+#include "ui/render/image_prefetch.h"
+#include "ui/render/image_loader.h"
+#include "ui/render/image_types.h"
 #include "ui/paint_manager.h"
-#include "ui/resource_settings.h"
+#include "ui/skin/resource_settings.h"
+#include "ui/skin/ui_process.h"
 
 namespace DuiLib {
 
@@ -40,22 +41,19 @@ const ImageDescriptor* CPaintManagerUI::GetDrawInfo(std::wstring_view drawText, 
 
 const ImageEntry* CPaintManagerUI::GetImage(std::wstring_view name) { return GetImageEx(name); }
 
-const ImageEntry* CPaintManagerUI::GetImageEx(std::wstring_view name, std::wstring_view type, DWORD mask, bool hsl,
-                                              bool shared) {
+const ImageEntry* CPaintManagerUI::GetImageEx(std::wstring_view name, std::wstring_view type, DWORD mask, bool hsl) {
   if (const ImageEntry* image = Find(WindowImageCaches(), name)) return image;
-  if (const ImageEntry* image = Find(SharedImageCaches(), name)) return image;
-  const bool toShared = shared || shareAllImages_;
-  const ImageCaches& target = toShared ? SharedImageCaches() : WindowImageCaches();
+  if (const ImageEntry* image = Find(UiProcess().SharedImages(), name)) return image;
+  ImageCaches& target = shareAllImages_ ? UiProcess().SharedImages() : WindowImageCaches();
   if (target.missing.find(name) != target.missing.end()) return nullptr;
-  return AddImage(name, type, mask, hsl, toShared);
+  return AddImage(target, name, type, mask, hsl);
 }
 
-const ImageEntry* CPaintManagerUI::AddImage(std::wstring_view name, std::wstring_view type, DWORD mask, bool hsl,
-                                            bool shared) {
+const ImageEntry* CPaintManagerUI::AddImage(ImageCaches& caches, std::wstring_view name, std::wstring_view type,
+                                            DWORD mask, bool hsl) {
   if (name.empty()) return nullptr;
   // A typed image is a numeric resource id.
   if (!type.empty() && (name[0] < L'0' || name[0] > L'9')) return nullptr;
-  ImageCaches& caches = shared ? SharedImageCaches() : WindowImageCaches();
   DecodedImage prefetched;
   const bool wasPrefetched = prefetch_ && prefetch_->Take(name, type, mask, prefetched);
   std::unique_ptr<ImageEntry> image =
@@ -73,29 +71,14 @@ const ImageEntry* CPaintManagerUI::AddImage(std::wstring_view name, std::wstring
   return slot.get();
 }
 
-bool CPaintManagerUI::RemoveImage(std::wstring_view name, bool shared) {
-  ImageCaches& caches = shared ? SharedImageCaches() : WindowImageCaches();
-  auto found = caches.images.find(name);
-  if (found == caches.images.end()) return false;
-  caches.images.erase(found);
-  return true;
-}
-
-void CPaintManagerUI::RemoveAllImages(bool shared) {
-  ImageCaches& caches = shared ? SharedImageCaches() : WindowImageCaches();
-  caches.images.clear();
-  caches.missing.clear();
-}
-
 void CPaintManagerUI::RemoveAllDrawInfos() {
   WindowImageCaches().descriptors.clear();
   WindowImageCaches().images.clear();
   WindowImageCaches().missing.clear();
 }
 
-ImageCaches& CPaintManagerUI::SharedImageCaches() {
-  static ImageCaches caches;
-  return caches;
+ImageCaches& CUiProcess::SharedImages() {
+  return sharedImages_.Get([] { return Own<ImageCaches>(); });
 }
 
 void CPaintManagerUI::PrefetchImages(std::wstring_view skin) {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "ui/attribute_table.h"
+#include "ui/base/attribute_table.h"
 #include "ui/paint_manager.h"
 #include "ui/render.h"
 #include "ui/window_access.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "ui/paint_manager.h"
-#include "ui/system_libraries.h"
+#include "ui/render/system_libraries.h"
 
 namespace DuiLib {
 

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <span>
 
-#include "ui/attribute_table.h"
-#include "ui/image_types.h"
+#include "ui/base/attribute_table.h"
+#include "ui/render/image_types.h"
 #include "ui/paint_manager.h"
 #include "ui/render.h"
-#include "ui/value_parse.h"
+#include "ui/base/value_parse.h"
 
 namespace DuiLib {
 
@@ -405,16 +405,7 @@ void CRichEditUI::HandleEvent(TEventUI& event) {
       CContainerUI::HandleEvent(event);
       return;
     case UIEVENT_TIMER:
-      if (event.wParam == kCaretTimerId) {
-        if (IsFocused() && manager_ && ::GetFocus() == manager_->GetPaintWindow()) {
-          caretBlinkOn_ = !caretBlinkOn_;
-          const RECT caret = CaretRectClipped();
-          if (!IsRectEmpty(&caret)) manager_->Invalidate(caret);
-        }
-        return;
-      }
-      CContainerUI::HandleEvent(event);  // "timer"
-      if (host_) host_->Send(WM_TIMER, event.wParam, event.lParam);
+      HandleTimer(event);
       return;
     case UIEVENT_MOUSEENTER:
       hot_ = true;
@@ -453,6 +444,19 @@ void CRichEditUI::HandleEvent(TEventUI& event) {
       break;
   }
   CContainerUI::HandleEvent(event);
+}
+
+void CRichEditUI::HandleTimer(TEventUI& event) {
+  if (event.wParam == kCaretTimerId) {
+    if (IsFocused() && manager_ && ::GetFocus() == manager_->GetPaintWindow()) {
+      caretBlinkOn_ = !caretBlinkOn_;
+      const RECT caret = CaretRectClipped();
+      if (!IsRectEmpty(&caret)) manager_->Invalidate(caret);
+    }
+    return;
+  }
+  CContainerUI::HandleEvent(event);  // "timer"
+  if (host_) host_->Send(WM_TIMER, event.wParam, event.lParam);
 }
 
 LRESULT CRichEditUI::MessageHandler(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {

@@ -12,7 +12,7 @@
 
 #include "core/handles.h"
 #include "ui/container.h"
-#include "ui/rich_edit_math.h"
+#include "ui/base/rich_edit_math.h"
 #include "ui/txt_win_host.h"
 
 namespace DuiLib {
@@ -152,6 +152,8 @@ class CRichEditUI : public CContainerUI, public IMessageFilterUI, private ITxtHo
   void FixTextAlpha(HDC dc);
   RECT CaretRectClipped() const;
   bool IsInTextRect(POINT point) const;
+  // The caret's blink, or the engine's own timers (after the "timer" notification).
+  void HandleTimer(TEventUI& event);
 
   kw::ComPtr<CTxtWinHost> host_;
   bool wantTab_ = true;

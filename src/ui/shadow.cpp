@@ -3,11 +3,11 @@
 #include <map>
 #include <vector>
 
-#include "ui/image_draw.h"
-#include "ui/image_types.h"
-#include "ui/offscreen_surface.h"
+#include "ui/render/image_draw.h"
+#include "ui/render/image_types.h"
+#include "ui/render/offscreen_surface.h"
 #include "ui/paint_manager.h"
-#include "ui/shadow_bitmap.h"
+#include "ui/base/shadow_bitmap.h"
 
 namespace DuiLib {
 

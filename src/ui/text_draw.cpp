@@ -2,7 +2,8 @@
 
 #include "ui/paint_manager.h"
 #include "ui/render.h"
-#include "ui/render_gdiplus.h"
+#include "ui/render/render_gdiplus.h"
+#include "ui/skin/ui_process.h"
 
 namespace DuiLib {
 
@@ -21,7 +22,7 @@ void DrawControlText(HDC dc, CPaintManagerUI* manager, RECT& rect, std::wstring_
     gdiplus.format = style;
     gdiplus.renderingHint = manager->GetGdiplusTextRenderingHint();
     gdiplus.drawTwice = manager->IsTextRenderDouble();
-    if (CGdiPlusText::Process().DrawText(dc, rect, text, gdiplus)) return;
+    if (UiProcess().GdiPlusText().DrawText(dc, rect, text, gdiplus)) return;
   }
   CRenderEngine::DrawText(dc, manager, rect, text, color, font, style & ~kTextMiddleEllipsis);
 }

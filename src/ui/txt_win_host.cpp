@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/system_dll.h"
-#include "ui/rich_edit_math.h"
+#include "ui/base/rich_edit_math.h"
 
 namespace DuiLib {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "ui/control.h"
-#include "ui/skin_texts.h"
+#include "ui/base/skin_texts.h"
 #include "ui/ui_actions.h"
 #include "ui/window_access.h"
 

@@ -11,9 +11,9 @@ extern "C" {
 
 #include "dialog/install_rules.h"
 #include "script/error_report.h"
-#include "ui/markup.h"
-#include "ui/rich_edit_math.h"
-#include "ui/skin_texts.h"
+#include "ui/skin/markup.h"
+#include "ui/base/rich_edit_math.h"
+#include "ui/base/skin_texts.h"
 
 namespace {
 

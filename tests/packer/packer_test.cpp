@@ -11,7 +11,7 @@
 #include "temp_folder.h"
 #include "payload/signature.h"
 #include "payload_test_support.h"
-#include "ui/zip_reader.h"
+#include "ui/skin/zip_reader.h"
 
 namespace {
 

@@ -11,7 +11,7 @@ extern "C" {
 }
 
 #include "core/handles.h"
-#include "ui/skin_texts.h"
+#include "ui/base/skin_texts.h"
 #include "script/lib_file.h"
 #include "held_file.h"
 #include "host_link.h"

@@ -5,9 +5,9 @@
 
 #include "child_process.h"
 #include "temp_folder.h"
-#include "ui/markup.h"
-#include "ui/resource_settings.h"
-#include "ui/zip_reader.h"
+#include "ui/skin/markup.h"
+#include "ui/skin/resource_settings.h"
+#include "ui/skin/zip_reader.h"
 #include "ui_data.h"
 
 namespace {

@@ -15,6 +15,7 @@ target_link_libraries(ui_framework_driver PRIVATE kw_ui)
 target_link_options(ui_framework_driver PRIVATE -municode -mconsole)
 add_dependencies(ui_framework_tests ui_framework_driver)
 
+# The base floor's native build is shared by its test programs: one at a time.
 add_test(NAME ui_native.arithmetic
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/ui/native/check.sh ${PROJECT_BINARY_DIR}/ui-native)
-set_tests_properties(ui_native.arithmetic PROPERTIES TIMEOUT 300)
+set_tests_properties(ui_native.arithmetic PROPERTIES TIMEOUT 300 RESOURCE_LOCK ui_native_build)

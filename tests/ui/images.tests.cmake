@@ -23,8 +23,8 @@ target_include_directories(ui_control_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/
                            ${CMAKE_CURRENT_SOURCE_DIR}/ui/controls ${CMAKE_CURRENT_SOURCE_DIR}/ui/framework)
 add_dependencies(ui_control_tests ui_image_skin)
 
-# Descriptors and decoding natively too, under the sanitizers (a build folder
-# of its own, so that it never races the arithmetic's build).
+# Descriptors and decoding natively too, under the sanitizers, in the base
+# floor's native build.
 add_test(NAME ui_native.images
-  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/ui/native/check.sh ${PROJECT_BINARY_DIR}/ui-native-images ui_images_native)
-set_tests_properties(ui_native.images PROPERTIES TIMEOUT 600)
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/ui/native/check.sh ${PROJECT_BINARY_DIR}/ui-native ui_images_native)
+set_tests_properties(ui_native.images PROPERTIES TIMEOUT 600 RESOURCE_LOCK ui_native_build)

@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "ui/markup.h"
+#include "ui/skin/markup.h"
 
 namespace kwtest {
 

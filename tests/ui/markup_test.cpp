@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "markup_dump.h"
-#include "ui/markup.h"
+#include "ui/skin/markup.h"
 
 namespace {
 

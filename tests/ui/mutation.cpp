@@ -11,12 +11,13 @@
 #include "child_process.h"
 #include "ui/control.h"
 #include "ui/dialog_builder.h"
-#include "ui/first_view_images.h"
-#include "ui/image_loader.h"
-#include "ui/image_prefetch.h"
-#include "ui/markup.h"
-#include "ui/resource_settings.h"
-#include "ui/zip_reader.h"
+#include "ui/skin/first_view_images.h"
+#include "ui/render/image_loader.h"
+#include "ui/render/image_prefetch.h"
+#include "ui/skin/markup.h"
+#include "ui/skin/resource_settings.h"
+#include "ui/skin/zip_reader.h"
+#include "ui/skin/ui_process.h"
 
 namespace kwtest {
 
@@ -444,7 +445,7 @@ std::vector<std::wstring> RefusedHostileSkins() {
 std::vector<std::string> RunHostileSkins(const std::wstring& folder) {
   std::vector<std::string> faults;
   if (!WriteHostileSkins(folder)) faults.push_back("cannot write the hostile skin files");
-  if (DuiLib::CResourceSettings::Process().IsArchiveMode()) faults.push_back("skin files come from an archive");
+  if (DuiLib::UiProcess().Resources().IsArchiveMode()) faults.push_back("skin files come from an archive");
   const std::wstring saved = DuiLib::GetResourcePath();
   DuiLib::SetResourcePath(folder + L"\\");
   CheckBuilder(faults);

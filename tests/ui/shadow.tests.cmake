@@ -11,5 +11,5 @@ target_include_directories(shadow_window_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}
 target_compile_definitions(shadow_window_tests PRIVATE KW_SHADOW_SKIN=L"Z:${shadow_dir}/skin/")
 
 add_test(NAME shadow_native.bitmap
-  COMMAND ${shadow_dir}/native_bitmap_test.sh ${PROJECT_BINARY_DIR}/shadow-native)
-set_tests_properties(shadow_native.bitmap PROPERTIES TIMEOUT 300)
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/native/check.sh ${PROJECT_BINARY_DIR}/ui-native shadow_bitmap_native)
+set_tests_properties(shadow_native.bitmap PROPERTIES TIMEOUT 300 RESOURCE_LOCK ui_native_build)

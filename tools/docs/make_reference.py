@@ -5,7 +5,7 @@ table (src/script/library.cpp, each entry's comment is its signature), the
 value types' methods from theirs, the events from the install manager, the
 globals from the engine's reads and writes, the skin markup from the
 attribute tables, the factory and the builder, the string table from
-src/ui/skin_texts.h, the dialog's controls from src/dialog/skin_contract.h,
+src/ui/base/skin_texts.h, the dialog's controls from src/dialog/skin_contract.h,
 kwpack's options from its usage text, the exit codes from
 src/core/exit_codes.h (README.md's table must list the same codes).
 
@@ -209,7 +209,7 @@ CLASSES = [
     ("VerticalLayout", "Container"), ("TabLayout", "Container"), ("RichEdit", "Container"),
 ]
 ATTRIBUTE_SOURCES = [
-    ("src/ui/control.cpp", r"AttributeSetter<CControlUI> kTable\[\] = \{", "Control"),
+    ("src/ui/control_attributes.cpp", r"AttributeSetter<CControlUI> kTable\[\] = \{", "Control"),
     ("src/ui/label.cpp", r"AttributeSetter<CLabelUI> kTable\[\] = \{", "Label"),
     ("src/ui/button.cpp", r"AttributeSetter<CButtonUI> kTable\[\] = \{", "Button"),
     ("src/ui/option.cpp", r"AttributeSetter<COptionUI> kTable\[\] = \{", "Option"),
@@ -251,17 +251,22 @@ def skin():
     builder = source("src/ui/dialog_builder.cpp")
     resources = re.search(r"void CDialogBuilder::ReadResources\(.*?\n\}\n", builder, re.S).group(0)
     resource_attributes = {}
-    for branch in re.split(r'(?=name == L"\w+"\) \{)', resources)[1:]:
+    read = r'(?:GetAttributeValue\(|AttributeOr\(node, )L"(\w+)"'
+    before_branches, *branches = re.split(r'(?=name == L"\w+"\) \{)', resources)
+    every_element = re.findall(read, before_branches)  # read for each resource
+    for branch in branches:
         element = re.match(r'name == L"(\w+)"', branch).group(1)
-        resource_attributes[element] = list(dict.fromkeys(re.findall(
-            r'(?:GetAttributeValue\(|AttributeOr\(node, )L"(\w+)"', branch)))
-    descriptor = source("src/ui/image_descriptor.cpp")
+        # the attributes read first count where the branch uses what they chose
+        uses_them = "shared" in branch or "tables" in branch
+        resource_attributes[element] = list(dict.fromkeys(
+            re.findall(read, branch) + (every_element if uses_them else [])))
+    descriptor = source("src/ui/base/image_descriptor.cpp")
     keys = list(dict.fromkeys(["file", "res"] + re.findall(r'key == L"(\w+)"', descriptor)))
-    limits = re.findall(r"inline constexpr int (k\w+) = (\d+);", source("src/ui/skin_limits.h"))
+    limits = re.findall(r"inline constexpr int (k\w+) = (\d+);", source("src/ui/base/skin_limits.h"))
     texts = re.findall(r'\{TextId::\w+,\s*L"(\w+)",\s*L"((?:[^"\\]|\\.)*)",\s*(?:L"([^"]*)"|nullptr)\}',
-                       source("src/ui/skin_texts.h"))
-    if len(texts) != source("src/ui/skin_texts.h").count("{TextId::"):
-        raise Missing("a string table entry of src/ui/skin_texts.h that this script cannot read")
+                       source("src/ui/base/skin_texts.h"))
+    if len(texts) != source("src/ui/base/skin_texts.h").count("{TextId::"):
+        raise Missing("a string table entry of src/ui/base/skin_texts.h that this script cannot read")
     contract = re.findall(r'SkinControl \w+\{L"(\w+)",\s*L"([\w ]+)",\s*(?:L"(\w+)"|nullptr),\s*(?:L"([^"]*)"|nullptr)\}',
                           source("src/dialog/skin_contract.h"))
     if len(contract) != source("src/dialog/skin_contract.h").count("inline constexpr SkinControl k"):

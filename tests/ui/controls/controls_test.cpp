@@ -16,7 +16,8 @@
 #include "ui/option.h"
 #include "ui/progress.h"
 #include "ui/render.h"
-#include "ui/render_gdiplus.h"
+#include "ui/render/render_gdiplus.h"
+#include "ui/skin/ui_process.h"
 
 namespace DuiLib {
 namespace {
@@ -277,14 +278,14 @@ TEST(BasicControls, TextThroughGdiUnlessAsked) {
   CContainerUI* root = WhiteRoot();
   Add<CLabelUI>(root, L"text=\"Text\"");
   kwtest::TestHost host(root, 200, 40);
-  const std::size_t before = CGdiPlusText::Process().DrawnCount();
+  const std::size_t before = UiProcess().GdiPlusText().DrawnCount();
   host.Paint();
-  EXPECT_EQ(CGdiPlusText::Process().DrawnCount(), before);
+  EXPECT_EQ(UiProcess().GdiPlusText().DrawnCount(), before);
   host.Manager().SetUseGdiplusText(true);
   host.Manager().SetGdiplusTextRenderingHint(5);
   host.Paint();
-  ASSERT_TRUE(CGdiPlusText::Process().Loaded());
-  EXPECT_GT(CGdiPlusText::Process().DrawnCount(), before);
+  ASSERT_TRUE(UiProcess().GdiPlusText().Loaded());
+  EXPECT_GT(UiProcess().GdiPlusText().DrawnCount(), before);
 }
 
 }  // namespace

@@ -16,9 +16,10 @@
 #include "core/system_dll.h"
 #include "ui/dialog_builder.h"
 #include "ui/paint_manager.h"
-#include "ui/render_gdiplus.h"
-#include "ui/resource_settings.h"
-#include "ui/skin_fonts.h"
+#include "ui/render/render_gdiplus.h"
+#include "ui/skin/resource_settings.h"
+#include "ui/skin/skin_fonts.h"
+#include "ui/skin/ui_process.h"
 #include "white_surface.h"
 
 namespace DuiLib {
@@ -40,7 +41,7 @@ std::vector<std::uint8_t> Ink(HFONT font, wchar_t character, bool gdiplus) {
     GdiPlusTextStyle style;
     style.font = font;
     style.format = DT_SINGLELINE | DT_CENTER | DT_VCENTER;
-    drawn = CGdiPlusText::Process().DrawText(surface.dc.Get(), rect, text, style);
+    drawn = UiProcess().GdiPlusText().DrawText(surface.dc.Get(), rect, text, style);
   } else {
     const kw::Selection selected(surface.dc.Get(), font);
     SetTextColor(surface.dc.Get(), RGB(0, 0, 0));

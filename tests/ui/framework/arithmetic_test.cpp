@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "ui/dpi_scale.h"
-#include "ui/layout_math.h"
-#include "ui/value_parse.h"
+#include "ui/base/dpi_scale.h"
+#include "ui/base/layout_math.h"
+#include "ui/base/value_parse.h"
 
 namespace DuiLib {
 namespace {

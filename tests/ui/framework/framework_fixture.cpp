@@ -5,6 +5,7 @@
 #include "core/handles.h"
 #include "temp_folder.h"
 #include "ui/control_factory.h"
+#include "ui/skin/ui_process.h"
 
 namespace kwui {
 
@@ -188,7 +189,7 @@ void CTestButtonUI::HandleEvent(DuiLib::TEventUI& event) {
 }
 
 void RegisterTestControls() {
-  DuiLib::CControlFactory::Instance().RegisterControl(L"CTestButtonUI",
+  DuiLib::UiProcess().Controls().RegisterControl(L"CTestButtonUI",
                                                        []() -> DuiLib::CControlUI* { return new CTestButtonUI; });
 }
 

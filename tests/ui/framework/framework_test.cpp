@@ -19,7 +19,8 @@
 #include "ui/dialog_builder.h"
 #include "ui/render.h"
 #include "ui/ui_actions.h"
-#include "ui/warm_up.h"
+#include "ui/render/warm_up.h"
+#include "ui/skin/ui_process.h"
 
 using namespace DuiLib;
 using kwui::TestWindow;
@@ -225,7 +226,7 @@ class CProbeRootUI : public CVerticalLayoutUI {
 };
 
 TEST_F(Framework, AutoDpiBeforeSetAllDpiAppliesNinetySix) {
-  CControlFactory::Instance().RegisterControl(L"CProbeRootUI", []() -> CControlUI* { return new CProbeRootUI; });
+  UiProcess().Controls().RegisterControl(L"CProbeRootUI", []() -> CControlUI* { return new CProbeRootUI; });
   TestWindow window(L"<Window size=\"600,460\" autodpi=\"true\"><Font id=\"2\" name=\"Tahoma\" size=\"12\"/>"
                     L"<ProbeRoot name=\"root\"/></Window>");
   ASSERT_TRUE(window.Open());
@@ -250,11 +251,11 @@ TEST_F(Framework, BuilderIncludesDefaultsAndUnknownElements) {
   TestWindow window(L"includes.xml");
   ASSERT_TRUE(window.Open());
   CPaintManagerUI& manager = window.Manager();
-  EXPECT_TRUE(manager.HasFont(0));
-  EXPECT_TRUE(manager.HasFont(1));
-  EXPECT_TRUE(manager.HasFont(1000, true));
-  EXPECT_FALSE(manager.HasFont(1000));
-  EXPECT_EQ(manager.FontCount(), 2);  // the second include replaced the first
+  EXPECT_TRUE(manager.Tables().HasFont(0));
+  EXPECT_TRUE(manager.Tables().HasFont(1));
+  EXPECT_TRUE(CPaintManagerUI::SharedTables().HasFont(1000));
+  EXPECT_FALSE(manager.Tables().HasFont(1000));
+  EXPECT_EQ(manager.Tables().FontCount(), 2);  // the second include replaced the first
   EXPECT_EQ(manager.GetDefaultFontInfo().faceName, L"Tahoma");
   ASSERT_NE(window.Find(L"defaulted"), nullptr);
   EXPECT_EQ(window.Find(L"defaulted")->GetBkColor(), 0xFF0000FFu);
@@ -285,7 +286,7 @@ TEST_F(Framework, AttributeListsApplyInNameOrderAndUnknownsAreKept) {
 }
 
 TEST_F(Framework, FactoryKnowsTheSkinClasses) {
-  CControlFactory& factory = CControlFactory::Instance();
+  CControlFactory& factory = UiProcess().Controls();
   for (const wchar_t* name : {L"CControlUI", L"CContainerUI", L"CVerticalLayoutUI", L"CHorizontalLayoutUI",
                               L"CTabLayoutUI", L"CLabelUI", L"CButtonUI", L"COptionUI", L"CCheckBoxUI",
                               L"CProgressUI", L"CRichEditUI", L"CListUI", L"CRingUI"}) {
@@ -298,6 +299,22 @@ TEST_F(Framework, FactoryKnowsTheSkinClasses) {
   EXPECT_EQ(tab->GetClassName(), L"TabLayoutUI");
   EXPECT_NE(tab->FindInterface(L"IContainer"), nullptr);
   delete tab;
+}
+
+// A test's own owner starts from nothing: what the process's parts were
+// told does not reach it, and its parts are its own.
+TEST(UiProcess, AFreshOwnerHasFreshParts) {
+  CUiProcess& process = UiProcess();
+  EXPECT_EQ(&process, &CUiProcess::Get());
+  process.Controls().RegisterControl(L"CProcessOnlyUI", []() -> CControlUI* { return new CControlUI; });
+  CUiProcess fresh;
+  EXPECT_NE(&fresh.Controls(), &process.Controls());
+  EXPECT_NE(&fresh.Resources(), &process.Resources());
+  EXPECT_NE(&fresh.SharedImages(), &process.SharedImages());
+  EXPECT_TRUE(process.Controls().IsRegistered(L"CProcessOnlyUI"));
+  EXPECT_FALSE(fresh.Controls().IsRegistered(L"CProcessOnlyUI"));
+  EXPECT_TRUE(fresh.Controls().IsRegistered(L"CButtonUI"));
+  EXPECT_EQ(&fresh.Controls(), &fresh.Controls());
 }
 
 TEST_F(Framework, TimersKeepTheirPeriodUntilKilled) {

@@ -13,11 +13,12 @@
 #include "ui/container.h"
 #include "ui/control_factory.h"
 #include "ui/dialog_builder.h"
-#include "ui/image_prefetch.h"
-#include "ui/image_types.h"
+#include "ui/render/image_prefetch.h"
+#include "ui/render/image_types.h"
 #include "ui/label.h"
 #include "ui/option.h"
 #include "ui/progress.h"
+#include "ui/skin/ui_process.h"
 
 namespace DuiLib {
 namespace {
@@ -32,12 +33,12 @@ std::wstring Root(std::wstring_view children) {
 
 bool HasImage(CPaintManagerUI& m, std::wstring_view name) {
   return m.WindowImageCaches().images.count(std::wstring(name)) != 0 ||
-         CPaintManagerUI::SharedImageCaches().images.count(std::wstring(name)) != 0;
+         UiProcess().SharedImages().images.count(std::wstring(name)) != 0;
 }
 
 TEST(ImageCache, FactoryMakesTheBasicControls) {
   for (const wchar_t* name : {L"CLabelUI", L"CButtonUI", L"COptionUI", L"CCheckBoxUI", L"CProgressUI"}) {
-    CControlUI* control = CControlFactory::Instance().CreateControl(name);
+    CControlUI* control = UiProcess().Controls().CreateControl(name);
     ASSERT_NE(control, nullptr) << name;
     EXPECT_EQ(L"C" + std::wstring(control->GetClassName()), name);
     delete control;

@@ -13,7 +13,7 @@
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
-#include "ui/image_decode.h"
+#include "ui/render/image_decode.h"
 #include "ui/svg/svg.h"
 
 namespace DuiLib {

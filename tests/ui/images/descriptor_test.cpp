@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "ui/image_descriptor.h"
+#include "ui/base/image_descriptor.h"
 
 namespace DuiLib {
 namespace {

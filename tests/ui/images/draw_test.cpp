@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "ui/image_draw.h"
-#include "ui/image_loader.h"
-#include "ui/offscreen_surface.h"
-#include "ui/system_libraries.h"
+#include "ui/render/image_draw.h"
+#include "ui/render/image_loader.h"
+#include "ui/render/offscreen_surface.h"
+#include "ui/render/system_libraries.h"
 
 namespace DuiLib {
 namespace {

@@ -1,7 +1,7 @@
 // The skin of the image and control tests (tests/ui/images/make_image_skin.py),
 // served from memory to the whole test program.
 #pragma once
-#include "ui/resource_settings.h"
+#include "ui/skin/resource_settings.h"
 #include "ui_data.h"
 
 namespace kwtest {

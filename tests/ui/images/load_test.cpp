@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "image_skin.h"
-#include "ui/image_loader.h"
+#include "ui/render/image_loader.h"
 
 namespace DuiLib {
 namespace {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "image_skin.h"
-#include "ui/first_view_images.h"
-#include "ui/image_loader.h"
-#include "ui/image_prefetch.h"
-#include "ui/markup.h"
+#include "ui/skin/first_view_images.h"
+#include "ui/render/image_loader.h"
+#include "ui/render/image_prefetch.h"
+#include "ui/skin/markup.h"
 
 namespace DuiLib {
 namespace {

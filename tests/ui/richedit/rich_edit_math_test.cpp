@@ -1,7 +1,7 @@
 // The rich edit's arithmetic and rules.
 #include <gtest/gtest.h>
 
-#include "ui/rich_edit_math.h"
+#include "ui/base/rich_edit_math.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "ui/shadow_bitmap.h"
+#include "ui/base/shadow_bitmap.h"
 
 namespace {
 

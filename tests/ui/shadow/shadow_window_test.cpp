@@ -8,7 +8,7 @@
 
 #include "framework_fixture.h"
 #include "ui/control.h"
-#include "ui/offscreen_surface.h"
+#include "ui/render/offscreen_surface.h"
 #include "ui/paint_manager.h"
 #include "ui/shadow.h"
 
