@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Payload benchmarks: ours against 7-Zip's own, on the same archives.
 
-payload_bench.py [WORK_DIR] [--cases 100mb,1.5gb] [--keep] [--from-7zip] [--smoke]
+payload_bench.py [WORK_DIR] [--cases 100mb,1.5gb] [--keep] [--from-7zip] [--smoke] [--no-block-sizes]
 
 WORK_DIR (default build/payload-bench) receives a folder per case, deleted at
 the end unless --keep. Needs a build (tools/test.sh or cmake --build --preset
@@ -251,7 +251,7 @@ def small_case(work, scale):
           % (ours[best][1] / MB))
     identical = same_trees(ours_out, theirs_out)
     print('outputs identical:', identical)
-    if os.path.isdir(tree):
+    if os.path.isdir(tree) and scale.block_sizes:
         whole, seconds, peak = packed_size(tree, work, '0')
         print('kwpack: one solid block per kind %.2f MB (%.1f s, peak %.1f MB)' % (whole / MB, seconds, peak / MB))
         # 16 MiB as well: in the 100 MB case neither kind reaches 64 MiB.
@@ -283,8 +283,9 @@ LARGE_BOUND = 200 * MB
 class Scale:
     """The sizes of a run: the full one, or a few MB (--smoke)."""
 
-    def __init__(self, smoke):
+    def __init__(self, smoke, block_sizes=True):
         self.smoke = smoke
+        self.block_sizes = block_sizes
         self.runs = 1 if smoke else 3
         self.sources = SMOKE_SOURCES if smoke else SOURCES
         self.large_sources = [(source[0], source[1] // 2000) + tuple(source[2:]) for source in LARGE_SOURCES] \
@@ -491,13 +492,15 @@ def main():
                         help='1.5gb: let 7-Zip compress (fast) and kwpack take the ready archive, for slow machines')
     parser.add_argument('--smoke', action='store_true',
                         help='both cases on a few MB, once, in the prefix of the environment: seconds')
+    parser.add_argument('--no-block-sizes', action='store_true',
+                        help='100mb: leave out what kwpack\'s bounded solid blocks cost in size (three packings)')
     args = parser.parse_args()
     require_tools()
     if not args.smoke:
         # A Wine prefix of the bench's own: the test suite stops the servers of
         # the project's prefixes, and with them any program still running there.
         os.environ.setdefault('KW_WINE_PREFIX_ROOT', os.path.join(ROOT, '.deps', 'wine-bench'))
-    scale = Scale(args.smoke)
+    scale = Scale(args.smoke, not args.no_block_sizes)
     work = args.work or os.path.join(ROOT, 'build', 'payload-bench-smoke' if args.smoke else 'payload-bench')
     cases = args.cases.split(',')
     ok = True
