@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <system_error>
 
 #include "payload/allocator.h"
 #include "payload/archive.h"
@@ -90,9 +91,14 @@ BlockDecoder::BlockDecoder(const CSzArEx& db, ISeekInStreamPtr stream, std::size
     slots_.push_back(std::move(slot));
     last = folder;
   }
+  if (threads == kNoDecodingThreads) return;
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
   threads = std::min<unsigned>({threads, kMaxDecodingThreads, static_cast<unsigned>(slots_.size())});
-  for (unsigned t = 0; t < threads; ++t) threads_.emplace_back([this] { Run(); });
+  try {
+    for (unsigned t = 0; t < threads; ++t) threads_.emplace_back([this] { Run(); });
+  } catch (const std::system_error&) {
+    // No thread to be had: the ones made decode alone, or Take decodes.
+  }
 }
 
 BlockDecoder::~BlockDecoder() {
@@ -112,7 +118,6 @@ std::size_t BlockDecoder::BlockBytes(UInt32 folder) const {
 }
 
 void BlockDecoder::Run() {
-  Byte lookBuffer[kLookAheadBytes];
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     // The next block starts when it fits the budget beside those held, or
@@ -129,22 +134,27 @@ void BlockDecoder::Run() {
     peakBytes_ = std::max(peakBytes_, heldBytes_);
     lock.unlock();
 
-    const std::int64_t started = Ticks();
-    LockedRead read{{LockedRead::Read, LockedRead::Seek}, this, &stopReads_};
-    CLookToRead2 look;
-    LookToRead2_CreateVTable(&look, False);
-    look.buf = lookBuffer;
-    look.bufSize = sizeof lookBuffer;
-    look.realStream = &read.vt;
-    LookToRead2_INIT(&look);
-    DecodeInto(slot, &look.vt);
-    const std::int64_t spent = Ticks() - started;
-
+    Decode(slot);
     lock.lock();
-    decodeTicks_ += spent;
     slot.state = Slot::State::kReady;
     changed_.notify_all();
   }
+}
+
+void BlockDecoder::Decode(Slot& slot) {
+  const std::int64_t started = Ticks();
+  Byte lookBuffer[kLookAheadBytes];
+  LockedRead read{{LockedRead::Read, LockedRead::Seek}, this, &stopReads_};
+  CLookToRead2 look;
+  LookToRead2_CreateVTable(&look, False);
+  look.buf = lookBuffer;
+  look.bufSize = sizeof lookBuffer;
+  look.realStream = &read.vt;
+  LookToRead2_INIT(&look);
+  DecodeInto(slot, &look.vt);
+  const std::int64_t spent = Ticks() - started;
+  std::lock_guard<std::mutex> lock(mutex_);
+  decodeTicks_ += spent;
 }
 
 void BlockDecoder::DecodeInto(Slot& slot, ILookInStreamPtr look) {
@@ -191,6 +201,18 @@ const DecodedBlock& BlockDecoder::Take(UInt32 folder) {
   });
   if (at == slots_.end()) return kMissing;
   Slot& slot = **at;
+  if (threads_.empty() && slot.state == Slot::State::kWaiting) {
+    // Without threads of its own the walk decodes each block when it needs it.
+    nextToStart_ = static_cast<UInt32>(at - slots_.begin()) + 1;
+    slot.state = Slot::State::kDecoding;
+    slot.bytes = BlockBytes(slot.folder);
+    heldBytes_ += slot.bytes;
+    peakBytes_ = std::max(peakBytes_, heldBytes_);
+    lock.unlock();
+    Decode(slot);
+    lock.lock();
+    slot.state = Slot::State::kReady;
+  }
   changed_.wait(lock, [&slot] { return slot.state == Slot::State::kReady; });
   return slot.block;
 }

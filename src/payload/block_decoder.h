@@ -32,10 +32,14 @@ struct DecodedBlock {
   UInt32 firstBadItem = ~0u;
 };
 
+// No threads of its own: the walk decodes each block when it takes it.
+inline constexpr unsigned kNoDecodingThreads = ~0u;
+
 class BlockDecoder {
  public:
   // `stream` is the stream the archive was opened from; its reads are
   // serialised between the decoding threads. `threads` 0: one per processor.
+  // (Where no thread can be made, the walk decodes each block itself.)
   BlockDecoder(const CSzArEx& db, ISeekInStreamPtr stream, std::size_t budget = kDecodedBlocksBudget,
                unsigned threads = 0);
   // Stops decoding (a block being decoded fails at its next read) and waits.
@@ -58,6 +62,7 @@ class BlockDecoder {
  private:
   struct Slot;
   void Run();
+  void Decode(Slot& slot);
   void DecodeInto(Slot& slot, ILookInStreamPtr look);
   std::size_t BlockBytes(UInt32 folder) const;
 

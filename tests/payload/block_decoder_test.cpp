@@ -52,13 +52,19 @@ TEST(BlockDecoder, DeliversEveryBlockWholeInOrderWithinTheBudget) {
     std::size_t peakAtMost;
   };
   // One byte: one block at a time. Two of the largest: at most two. All.
-  const Case cases[] = {{1, 1, largest}, {1, 4, largest}, {2 * largest, 2, 2 * largest},
+  // Without threads: one at a time, whatever the budget.
+  const Case cases[] = {{1, kw::kNoDecodingThreads, largest}, {total, kw::kNoDecodingThreads, largest},
+                        {1, 1, largest}, {1, 4, largest}, {2 * largest, 2, 2 * largest},
                         {2 * largest, 4, 2 * largest}, {total, 1, total}, {total, 3, total}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "budget " << c.budget << ", threads " << c.threads);
     kw::BlockDecoder blocks(db, opened.source.Stream(), c.budget, c.threads);
-    EXPECT_GE(blocks.Threads(), 1u);
-    EXPECT_LE(blocks.Threads(), c.threads);
+    if (c.threads == kw::kNoDecodingThreads) {
+      EXPECT_EQ(blocks.Threads(), 0u);
+    } else {
+      EXPECT_GE(blocks.Threads(), 1u);
+      EXPECT_LE(blocks.Threads(), c.threads);
+    }
     for (UInt32 f = 0; f < db.db.NumFolders; ++f) {
       const kw::DecodedBlock& block = blocks.Take(f);
       ASSERT_EQ(block.result, SZ_OK);
