@@ -16,7 +16,8 @@ the same file window the installer reads its resource through), and with
 7-Zip on two threads (-mmt=2). Prints MB/s of each, the ratios, our
 decode-only time, where our time goes (decoding beside the walk, waiting for
 blocks, file creation, writing, the rest), our peak memory and the budget
-(archive size + largest folder + 32 MB), and an upgrade: ours again over its
+(archive size + the decoded blocks held at once, 128 MiB or the largest
+alone, + 32 MB), and an upgrade: ours again over its
 own output, every file replaced through the undo record. Then packs the same tree with kwpack twice, in its default
 solid blocks of at most 64 MiB and in one solid block per kind
 (--solid-block-mib 0), and prints what the bounded blocks cost in size (16 MiB
@@ -215,7 +216,9 @@ def small_case(work, scale):
     archive_bytes = int(figures['archive_bytes'])
     largest = int(figures['largest_folder_bytes'])
     peak = max(int(figures['peak_working_set_bytes']), int(figures['peak_private_bytes']))
-    budget = archive_bytes + largest + 32 * MB
+    # Decoded blocks held at once: within 128 MiB beside one another, or the
+    # largest alone.
+    budget = archive_bytes + max(largest, min(unpacked, 128 * MB)) + 32 * MB
 
     print('== ' + scale.title('100 MB payload'))
     print('payload: %.1f MB unpacked in %s files, %.1f MB packed (LZMA2, solid), largest folder %.1f MB'
