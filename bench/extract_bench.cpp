@@ -23,6 +23,16 @@ double Seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
   return static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
+// User and kernel time of this process so far (all its threads).
+double ProcessCpuSeconds() {
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
+  const auto seconds = [](const FILETIME& time) {
+    return static_cast<double>((ULONGLONG{time.dwHighDateTime} << 32) | time.dwLowDateTime) / 1e7;
+  };
+  return seconds(kernel) + seconds(user);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -72,11 +82,14 @@ int wmain(int argc, wchar_t** argv) {
   QueryPerformanceCounter(&end);
   const double decodeSeconds = Seconds(start, end);
 
+  const double cpuBefore = ProcessCpuSeconds();
   QueryPerformanceCounter(&start);
   kw::FileSeekStream stream(file.Get(), 0, archiveSize);
   if (!stream.PresentSwappedSignature()) return 1;
-  const SRes result = kw::ExtractArchive(stream.Stream(), argv[2], nullptr, nullptr);
+  kw::ExtractionProfile profile;
+  const SRes result = kw::ExtractArchive(stream.Stream(), argv[2], nullptr, nullptr, kw::kDefaultProductKey, &profile);
   QueryPerformanceCounter(&end);
+  const double cpuSeconds = ProcessCpuSeconds() - cpuBefore;
 
   PROCESS_MEMORY_COUNTERS memory{};
   memory.cb = sizeof memory;
@@ -86,5 +99,13 @@ int wmain(int argc, wchar_t** argv) {
               result, Seconds(start, end), decodeSeconds, size.QuadPart, unpacked, largestFolder,
               static_cast<unsigned long>(memory.PeakWorkingSetSize),
               static_cast<unsigned long>(memory.PeakPagefileUsage));
+  // Where the extraction's time went: the walk's own parts (wall time on its
+  // thread) and the decoding threads' time beside it.
+  std::printf("cpu_seconds %.3f\nplan_seconds %.3f\nwait_seconds %.3f\ncreate_seconds %.3f\nwrite_seconds %.3f\n"
+              "finish_seconds %.3f\ncommit_seconds %.3f\nthreads_decode_seconds %.3f\ndecoding_threads %u\n"
+              "peak_decoded_bytes %lu\nfiles %u\n",
+              cpuSeconds, profile.checkAndPlanSeconds, profile.waitSeconds, profile.createSeconds,
+              profile.writeSeconds, profile.finishSeconds, profile.commitSeconds, profile.decodeSeconds,
+              profile.decodingThreads, static_cast<unsigned long>(profile.peakDecodedBytes), profile.files);
   return result == SZ_OK ? 0 : 1;
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Our packer against NSIS, side by side, on the same payloads.
 
-nsis_bench.py [WORK_DIR] [--runs N] [--small] [--smoke]
+nsis_bench.py [WORK_DIR] [--runs N] [--small] [--smoke] [--bin BUILD_BIN]
 
 Packs the demo product's data files (resources/demo-product/data) and a ~100 MB payload (the
 one bench/payload_bench.py collects; skipped with --small) twice: with kwpack
@@ -17,6 +17,10 @@ scripts here have no deliberate waits; the shipped install script's waits are
 listed apart. Needs a build (tools/test.sh or cmake --build --preset win32)
 and makensis (tools/setup.sh installs nsis). Runs in a Wine prefix of its
 own (.deps/wine-nsis-bench) whose servers it starts and stops.
+
+--bin: the kwpack.exe and KWSweepSetup.exe of another build (for example
+main's, to measure before and after a change; the default is this tree's
+build/win32/bin).
 
 --smoke: the demo payload and a payload of about a MB of the same kinds in
 place of the 100 MB one, one run each, in a fresh WORK_DIR, in the Wine
@@ -138,6 +142,11 @@ def main():
         at = args.index('--runs')
         runs = int(args[at + 1])
         del args[at:at + 2]
+    if '--bin' in args:
+        at = args.index('--bin')
+        global BIN
+        BIN = os.path.abspath(args[at + 1])
+        del args[at:at + 2]
     small = '--small' in args
     smoke = '--smoke' in args
     args = [a for a in args if a not in ('--small', '--smoke')]
@@ -164,6 +173,7 @@ def main():
         subprocess.run(servers, check=True)
     exact = True
     try:
+        print('build: ' + BIN)
         print('engine: %.2f MB stripped (%.2f MB as built)'
               % (os.path.getsize(engine) / MB, os.path.getsize(os.path.join(BIN, 'KWSweepSetup.exe')) / MB))
         _, correct = bench('demo', os.path.join(ROOT, 'resources', 'demo-product', 'data'), work, engine, runs)

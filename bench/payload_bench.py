@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Payload benchmarks: ours against 7-Zip's own, on the same archives.
 
-payload_bench.py [WORK_DIR] [--cases 100mb,1.5gb] [--keep] [--from-7zip] [--smoke]
+payload_bench.py [WORK_DIR] [--cases 100mb,1.5gb] [--keep] [--from-7zip] [--smoke] [--no-block-sizes]
 
 WORK_DIR (default build/payload-bench) receives a folder per case, deleted at
 the end unless --keep. Needs a build (tools/test.sh or cmake --build --preset
@@ -12,9 +12,13 @@ DLLs, C headers, documentation, fonts, message catalogs), packed solid with
 LZMA2 by 7-Zip, then extracted twice: with 7-Zip's own extraction
 (single-threaded decode, -mmt=1) and with our extractor under Wine
 (bench/extract_bench.exe, which reads the archive in its stored form through
-the same file window the installer reads its resource through). Prints MB/s
-of both, the ratio, our peak memory and the budget (archive size + largest
-folder + 32 MB). Then packs the same tree with kwpack twice, in its default
+the same file window the installer reads its resource through), and with
+7-Zip on two threads (-mmt=2). Prints MB/s of each, the ratios, our
+decode-only time, where our time goes (decoding beside the walk, waiting for
+blocks, file creation, writing, the rest), our peak memory and the budget
+(archive size + the decoded blocks held at once, 128 MiB or the largest
+alone, + 32 MB), and an upgrade: ours again over its
+own output, every file replaced through the undo record. Then packs the same tree with kwpack twice, in its default
 solid blocks of at most 64 MiB and in one solid block per kind
 (--solid-block-mib 0), and prints what the bounded blocks cost in size (16 MiB
 blocks too).
@@ -113,26 +117,33 @@ def collect(tree, sources, taken_paths=None):
     return total
 
 
-# Runs a command in a fresh Python process so the peak resident size it
-# reports (the largest of its own children) belongs to that command alone.
+# Runs a command in a fresh Python process so the peak resident size and the
+# processor time it reports (of its own children) belong to that command alone.
 MEASURE = """
 import resource, subprocess, sys, time
 start = time.perf_counter()
 done = subprocess.run(sys.argv[1:], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
 seconds = time.perf_counter() - start
 sys.stdout.buffer.write(done.stdout)
-sys.stderr.write('%d %f %d' % (done.returncode, seconds, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss))
+used = resource.getrusage(resource.RUSAGE_CHILDREN)
+sys.stderr.write('%d %f %d %f' % (done.returncode, seconds, used.ru_maxrss, used.ru_utime + used.ru_stime))
 """
+
+
+def measured(command, env=None, cwd=None):
+    """Wall seconds, peak resident bytes, processor seconds (user + system) and the output of one run."""
+    done = subprocess.run([sys.executable, '-c', MEASURE, *command], stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, text=True, env=env, cwd=cwd)
+    code, seconds, rss, cpu = done.stderr.split()[-4:]
+    if int(code) != 0:
+        sys.exit('failed: ' + ' '.join(command) + '\n' + done.stdout)
+    return float(seconds), int(rss) * 1024, float(cpu), done.stdout
 
 
 def timed(command, env=None, cwd=None):
     """Wall seconds, peak resident bytes and the output of one run."""
-    done = subprocess.run([sys.executable, '-c', MEASURE, *command], stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, text=True, env=env, cwd=cwd)
-    code, seconds, rss = done.stderr.split()[-3:]
-    if int(code) != 0:
-        sys.exit('failed: ' + ' '.join(command) + '\n' + done.stdout)
-    return float(seconds), int(rss) * 1024, done.stdout
+    seconds, rss, _, out = measured(command, env, cwd)
+    return seconds, rss, out
 
 
 def same_trees(a, b):
@@ -176,35 +187,66 @@ def small_case(work, scale):
 
     ours_out, theirs_out = os.path.join(work, 'out-ours'), os.path.join(work, 'out-7zz')
     # The machine may be shared: each side runs scale.runs times, alternating, into
-    # an empty folder each time, and its best run counts.
-    theirs, ours = [], []
+    # an empty folder each time, and its best run counts. Ours runs a second
+    # time over its own output: an upgrade that replaces every file.
+    theirs, theirs_mt, ours, upgrades = [], [], [], []
     runs = scale.runs
     for _ in range(runs):
         for out in (ours_out, theirs_out):
             shutil.rmtree(out, ignore_errors=True)
             os.makedirs(out)
-        theirs.append(timed(['7zz', 'x', '-mmt=1', '-bd', '-bso0', '-bsp0', '-o' + theirs_out, archive]))
-        ours.append(timed([WINE_RUN, BENCH_EXE, 'Z:' + stored, 'Z:' + ours_out]))
-    theirs_seconds, theirs_rss, _ = min(theirs)
-    reports = [dict(line.split(' ', 1) for line in run[2].split('\n') if ' ' in line) for run in ours]
+        theirs.append(measured(['7zz', 'x', '-mmt=1', '-bd', '-bso0', '-bsp0', '-o' + theirs_out, archive]))
+        shutil.rmtree(theirs_out)
+        os.makedirs(theirs_out)
+        theirs_mt.append(measured(['7zz', 'x', '-mmt=2', '-bd', '-bso0', '-bsp0', '-o' + theirs_out, archive]))
+        ours.append(measured([WINE_RUN, BENCH_EXE, 'Z:' + stored, 'Z:' + ours_out]))
+        upgrades.append(measured([WINE_RUN, BENCH_EXE, 'Z:' + stored, 'Z:' + ours_out]))
+    theirs_seconds, theirs_rss, theirs_cpu, _ = min(theirs)
+    theirs_mt_seconds, _, theirs_mt_cpu, _ = min(theirs_mt)
+
+    def report(run):
+        return dict(line.split(' ', 1) for line in run[3].split('\n') if ' ' in line)
+
+    reports = [report(run) for run in ours]
     best = min(range(runs), key=lambda i: float(reports[i]['seconds']))
     figures, wall = reports[best], ours[best][0]
     seconds = float(figures['seconds'])
+    upgrade = min((report(run) for run in upgrades), key=lambda f: float(f['seconds']))
     unpacked = int(figures['unpacked_bytes'])
     archive_bytes = int(figures['archive_bytes'])
     largest = int(figures['largest_folder_bytes'])
     peak = max(int(figures['peak_working_set_bytes']), int(figures['peak_private_bytes']))
-    budget = archive_bytes + largest + 32 * MB
+    # Decoded blocks held at once: within 128 MiB beside one another, or the
+    # largest alone.
+    budget = archive_bytes + max(largest, min(unpacked, 128 * MB)) + 32 * MB
 
     print('== ' + scale.title('100 MB payload'))
-    print('payload: %.1f MB unpacked, %.1f MB packed (LZMA2, solid), largest folder %.1f MB'
-          % (unpacked / MB, archive_bytes / MB, largest / MB))
-    print('best of %d runs each' % runs)
-    print('7-Zip (7zz x -mmt=1):   %.2f s  %.1f MB/s  peak RSS %.1f MB'
-          % (theirs_seconds, unpacked / MB / theirs_seconds, theirs_rss / MB))
-    print('ours (Wine, in process): %.2f s  %.1f MB/s  (decoding alone %.2f s; whole Wine run %.2f s)'
-          % (seconds, unpacked / MB / seconds, float(figures['decode_seconds']), wall))
-    print('ratio ours/7-Zip: %.3f (target <= 1.15)' % (seconds / theirs_seconds))
+    print('payload: %.1f MB unpacked in %s files, %.1f MB packed (LZMA2, solid), largest folder %.1f MB'
+          % (unpacked / MB, figures['files'], archive_bytes / MB, largest / MB))
+    print('best of %d runs each; processor time (user + system of the process, Wine\'s server apart) beside the '
+          'wall time, for a machine shared with other work' % runs)
+    print('7-Zip (7zz x -mmt=1):   %.2f s  %.1f MB/s  processor %.2f s  peak RSS %.1f MB'
+          % (theirs_seconds, unpacked / MB / theirs_seconds, theirs_cpu, theirs_rss / MB))
+    print('7-Zip (7zz x -mmt=2):   %.2f s  %.1f MB/s  processor %.2f s'
+          % (theirs_mt_seconds, unpacked / MB / theirs_mt_seconds, theirs_mt_cpu))
+    print('ours (Wine, in process): %.2f s  %.1f MB/s  processor %.2f s  (whole Wine run %.2f s)'
+          % (seconds, unpacked / MB / seconds, float(figures['cpu_seconds']), wall))
+    print('our decode alone (one thread, every block once, nothing written): %.2f s'
+          % float(figures['decode_seconds']))
+    print('where our time goes: decoding %.2f s on %s threads beside the walk (peak %.1f MB of decoded blocks); '
+          'the walk: waiting for blocks %.2f s, file creation %.2f s, writing %.2f s, times/close/attributes '
+          '%.2f s, names checked and undo plan %.2f s, commit %.2f s'
+          % (float(figures['threads_decode_seconds']), figures['decoding_threads'],
+             int(figures['peak_decoded_bytes']) / MB, float(figures['wait_seconds']),
+             float(figures['create_seconds']), float(figures['write_seconds']), float(figures['finish_seconds']),
+             float(figures['plan_seconds']), float(figures['commit_seconds'])))
+    print('ratio ours/7-Zip: %.3f against -mmt=1 (target <= 1.0), %.3f against -mmt=2 (target <= 1.3)'
+          % (seconds / theirs_seconds, seconds / theirs_mt_seconds))
+    upgrade_seconds = float(upgrade['seconds'])
+    print('ours over its own output (an upgrade: every file moved aside, replaced, the aside copies deleted): '
+          '%.2f s, %+.1f %% against a fresh extraction (target <= +10 %%); file creation %.2f s, commit %.2f s'
+          % (upgrade_seconds, 100.0 * (upgrade_seconds - seconds) / seconds, float(upgrade['create_seconds']),
+             float(upgrade['commit_seconds'])))
     print('our peak memory: %.1f MB (working set %.1f MB, private %.1f MB); budget %.1f MB'
           % (peak / MB, int(figures['peak_working_set_bytes']) / MB, int(figures['peak_private_bytes']) / MB,
              budget / MB))
@@ -212,7 +254,7 @@ def small_case(work, scale):
           % (ours[best][1] / MB))
     identical = same_trees(ours_out, theirs_out)
     print('outputs identical:', identical)
-    if os.path.isdir(tree):
+    if os.path.isdir(tree) and scale.block_sizes:
         whole, seconds, peak = packed_size(tree, work, '0')
         print('kwpack: one solid block per kind %.2f MB (%.1f s, peak %.1f MB)' % (whole / MB, seconds, peak / MB))
         # 16 MiB as well: in the 100 MB case neither kind reaches 64 MiB.
@@ -244,8 +286,9 @@ LARGE_BOUND = 200 * MB
 class Scale:
     """The sizes of a run: the full one, or a few MB (--smoke)."""
 
-    def __init__(self, smoke):
+    def __init__(self, smoke, block_sizes=True):
         self.smoke = smoke
+        self.block_sizes = block_sizes
         self.runs = 1 if smoke else 3
         self.sources = SMOKE_SOURCES if smoke else SOURCES
         self.large_sources = [(source[0], source[1] // 2000) + tuple(source[2:]) for source in LARGE_SOURCES] \
@@ -388,8 +431,13 @@ def large_case(work, scale, from_7zip=False):
     os.makedirs(theirs)
     theirs_seconds, theirs_peak, _ = timed(['7zz', 'x', '-mmt=1', '-bd', '-bso0', '-bsp0', '-o' + theirs, archive])
     theirs_same = same_trees(tree, theirs)
-    print('7-Zip (7zz x -mmt=1) on the same archive: %.1f s, peak %.1f MB; identical to the tree %s'
-          % (theirs_seconds, theirs_peak / MB, theirs_same))
+    print('7-Zip (7zz x -mmt=1) on the same archive: %.1f s, peak %.1f MB; identical to the tree %s; '
+          'ours/7-Zip %.2f (target <= 1.2)'
+          % (theirs_seconds, theirs_peak / MB, theirs_same, install_seconds / theirs_seconds))
+    shutil.rmtree(theirs)
+    os.makedirs(theirs)
+    theirs_mt_seconds, _, _ = timed(['7zz', 'x', '-mmt=2', '-bd', '-bso0', '-bsp0', '-o' + theirs, archive])
+    print('7-Zip (7zz x -mmt=2) on the same archive: %.1f s' % theirs_mt_seconds)
     shutil.rmtree(theirs)
 
     # The same extraction inside one process that reports its own figures.
@@ -407,6 +455,13 @@ def large_case(work, scale, from_7zip=False):
           'peak private %.1f MB; ru_maxrss of the same process %.1f MB'
           % (float(figures['seconds']), int(figures['largest_folder_bytes']) / MB,
              int(figures['peak_working_set_bytes']) / MB, int(figures['peak_private_bytes']) / MB, rss / MB))
+    print('extract_bench: decode alone (one thread) %.1f s; decoding %.1f s on %s threads beside the walk (peak %.1f MB '
+          'of decoded blocks); the walk: waiting for blocks %.1f s, file creation %.1f s, writing %.1f s, '
+          'times/close/attributes %.1f s, names checked and undo plan %.1f s, commit %.1f s'
+          % (float(figures['decode_seconds']), float(figures['threads_decode_seconds']), figures['decoding_threads'],
+             int(figures['peak_decoded_bytes']) / MB, float(figures['wait_seconds']),
+             float(figures['create_seconds']), float(figures['write_seconds']), float(figures['finish_seconds']),
+             float(figures['plan_seconds']), float(figures['commit_seconds'])))
     bench_same = same_trees(tree, out)
     print('extract_bench output identical to the tree %s' % bench_same)
     problems = [problem for problem, found in (
@@ -440,13 +495,15 @@ def main():
                         help='1.5gb: let 7-Zip compress (fast) and kwpack take the ready archive, for slow machines')
     parser.add_argument('--smoke', action='store_true',
                         help='both cases on a few MB, once, in the prefix of the environment: seconds')
+    parser.add_argument('--no-block-sizes', action='store_true',
+                        help='100mb: leave out what kwpack\'s bounded solid blocks cost in size (three packings)')
     args = parser.parse_args()
     require_tools()
     if not args.smoke:
         # A Wine prefix of the bench's own: the test suite stops the servers of
         # the project's prefixes, and with them any program still running there.
         os.environ.setdefault('KW_WINE_PREFIX_ROOT', os.path.join(ROOT, '.deps', 'wine-bench'))
-    scale = Scale(args.smoke)
+    scale = Scale(args.smoke, not args.no_block_sizes)
     work = args.work or os.path.join(ROOT, 'build', 'payload-bench-smoke' if args.smoke else 'payload-bench')
     cases = args.cases.split(',')
     ok = True

@@ -16,6 +16,7 @@
 #include "core/path_exists.h"
 #include "payload/allocator.h"
 #include "payload/archive.h"
+#include "payload/block_decoder.h"
 #include "payload/extraction_journal.h"
 #include "payload/item_names.h"
 
@@ -23,13 +24,31 @@ namespace kw {
 
 namespace {
 
-// The decoded folder kept from one item to the next, so a solid folder is
-// decoded once.
-struct FolderCache {
-  UInt32 folder = 0xFFFFFFFF;
-  Byte* bytes = nullptr;
-  size_t size = 0;
-  ~FolderCache() { ISzAlloc_Free(&kDecoderAlloc, bytes); }
+// Adds the time since the previous lap to one figure of the profile; does
+// nothing without a profile.
+class Laps {
+ public:
+  explicit Laps(ExtractionProfile* profile) : profile_(profile) {
+    if (profile_) {
+      QueryPerformanceFrequency(&frequency_);
+      QueryPerformanceCounter(&last_);
+    }
+  }
+  void To(double ExtractionProfile::*figure) {
+    if (!profile_) return;
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    profile_->*figure += static_cast<double>(now.QuadPart - last_.QuadPart) / static_cast<double>(frequency_.QuadPart);
+    last_ = now;
+  }
+  void Restart() {
+    if (profile_) QueryPerformanceCounter(&last_);
+  }
+
+ private:
+  ExtractionProfile* profile_;
+  LARGE_INTEGER frequency_{};
+  LARGE_INTEGER last_{};
 };
 
 // destination + "\" + item name + terminator; grows with the longest name.
@@ -153,6 +172,7 @@ struct FileWrite {
   FilePlan plan;
   ExtractionJournal& journal;
   const CreateErrorFn& onCreateError;
+  Laps& laps;
 };
 
 // Frees the item's path: an old file goes aside (0), or the system error.
@@ -206,8 +226,11 @@ bool WriteAll(HANDLE file, const Byte* data, size_t size) {
 Outcome WriteItem(const FileWrite& item, const Byte* data, size_t size) {
   UniqueHandle file;
   const Outcome created = CreateWithCallback(item, file);
+  item.laps.To(&ExtractionProfile::createSeconds);
   if (created != Outcome::kWritten) return created;
-  if (!WriteAll(file.Get(), data, size)) return Outcome::kFailed;
+  const bool written = WriteAll(file.Get(), data, size);
+  item.laps.To(&ExtractionProfile::writeSeconds);
+  if (!written) return Outcome::kFailed;
   if (SzBitWithVals_Check(&item.db.MTime, item.index)) {
     const FILETIME written = {item.db.MTime.Vals[item.index].Low, item.db.MTime.Vals[item.index].High};
     SetFileTime(file.Get(), nullptr, nullptr, &written);
@@ -344,55 +367,89 @@ SRes PlanChanges(const OpenedArchive& archive, const std::wstring& destination, 
   return journal.EndPlan() ? SZ_OK : SZ_ERROR_FAIL;
 }
 
-// The walk itself; the caller undoes everything when it fails.
-SRes WriteItems(const OpenedArchive& archive, const std::wstring& destination, const std::vector<FilePlan>& plans,
-                ExtractionJournal& journal, const ExtractProgressFn& progress, const CreateErrorFn& onCreateError) {
+// The walk itself; the caller undoes everything when it fails. Blocks are
+// decoded ahead on other threads; callbacks come on this one, in order.
+SRes WriteItems(const OpenedArchive& archive, ISeekInStreamPtr stream, const std::wstring& destination,
+                const std::vector<FilePlan>& plans, ExtractionJournal& journal, const ExtractProgressFn& progress,
+                const CreateErrorFn& onCreateError, ExtractionProfile* profile) {
   const CSzArEx& db = archive.Db();
-  FolderCache cache;
+  BlockDecoder blocks(db, stream);
   FolderWalk folders;
   NameBuffer names(destination);
+  Laps laps(profile);
+  UInt32 current = ~0u;
+  const DecodedBlock* block = nullptr;
+  const auto finish = [&](SRes result) {
+    if (profile) {
+      profile->decodeSeconds = blocks.DecodeSeconds();
+      profile->decodingThreads = blocks.Threads();
+      profile->peakDecodedBytes = blocks.PeakBytes();
+    }
+    return result;
+  };
   for (UInt32 i = 0; i < db.NumFiles; ++i) {
     wchar_t* path = names.Compose(archive.ItemName(i), archive.ItemNameUnits(i));
-    if (!path) return SZ_ERROR_MEM;
+    if (!path) return finish(SZ_ERROR_MEM);
     const bool isFolder = SzArEx_IsDir(&db, i);
-    size_t offset = 0, size = 0;
-    if (!isFolder) {
-      const SRes decoded = SzArEx_Extract(&db, archive.Look(), i, &cache.folder, &cache.bytes, &cache.size,
-                                          &offset, &size, &kDecoderAlloc, &kDecoderAlloc);
-      if (decoded != SZ_OK) return decoded;
+    const UInt32 folder = db.FileToFolder[i];
+    const Byte* data = nullptr;
+    size_t size = 0;
+    if (!isFolder && folder != ~0u) {
+      if (folder != current) {
+        if (current != ~0u) blocks.Release(current);
+        current = folder;
+        block = &blocks.Take(folder);
+        laps.To(&ExtractionProfile::waitSeconds);
+      }
+      if (block->result != SZ_OK) return finish(block->result);
+      const UInt64 start = db.UnpackPositions[db.FolderToFile[folder]];
+      const UInt64 offset = db.UnpackPositions[i] - start;
+      const UInt64 length = db.UnpackPositions[i + 1] - db.UnpackPositions[i];
+      if (offset > block->size || length > block->size - offset) return finish(SZ_ERROR_FAIL);
+      if (i == block->firstBadItem) return finish(SZ_ERROR_CRC);
+      data = block->bytes + offset;
+      size = static_cast<size_t>(length);
     }
-    if (!folders.CreateParents(path, names.ItemPart())) return SZ_ERROR_ARCHIVE;
+    if (!folders.CreateParents(path, names.ItemPart())) return finish(SZ_ERROR_ARCHIVE);
     if (isFolder) {
-      if (!folders.CreateFolder(path)) return SZ_ERROR_ARCHIVE;
+      if (!folders.CreateFolder(path)) return finish(SZ_ERROR_ARCHIVE);
+      laps.To(&ExtractionProfile::createSeconds);
       continue;
     }
-    const FileWrite item{db, i, path, std::wstring_view(names.ItemPart()), plans[i], journal, onCreateError};
-    switch (WriteItem(item, cache.bytes + offset, size)) {
-      case Outcome::kRefused: return SZ_ERROR_ARCHIVE;
-      case Outcome::kFailed: return SZ_ERROR_FAIL;
+    const FileWrite item{db, i, path, std::wstring_view(names.ItemPart()), plans[i], journal, onCreateError, laps};
+    switch (WriteItem(item, data, size)) {
+      case Outcome::kRefused: return finish(SZ_ERROR_ARCHIVE);
+      case Outcome::kFailed: return finish(SZ_ERROR_FAIL);
       case Outcome::kSkipped: continue;
       case Outcome::kWritten: break;
     }
     if (progress) progress(path);
+    laps.To(&ExtractionProfile::finishSeconds);
+    if (profile) ++profile->files;
   }
-  return SZ_OK;
+  return finish(SZ_OK);
 }
 
 }  // namespace
 
 SRes ExtractArchive(ISeekInStreamPtr stream, const std::wstring& destination, const ExtractProgressFn& progress,
-                    const CreateErrorFn& onCreateError, const std::wstring& productKey) {
+                    const CreateErrorFn& onCreateError, const std::wstring& productKey, ExtractionProfile* profile) {
   auto archive = std::make_unique<OpenedArchive>();
   if (const SRes opened = archive->Open(stream); opened != SZ_OK) return opened;
+  Laps laps(profile);
   if (const SRes named = CheckItemNames(*archive); named != SZ_OK) return named;
 
   const std::unique_ptr<ExtractionJournal> journal = ExtractionJournal::Begin(destination, productKey);
   if (!journal) return SZ_ERROR_FAIL;
   std::vector<FilePlan> plans;
   SRes result = PlanChanges(*archive, destination, *journal, plans);
-  if (result == SZ_OK) result = WriteItems(*archive, destination, plans, *journal, progress, onCreateError);
+  laps.To(&ExtractionProfile::checkAndPlanSeconds);
+  if (result == SZ_OK)
+    result = WriteItems(*archive, stream, destination, plans, *journal, progress, onCreateError, profile);
+  laps.Restart();  // the walk has counted its own parts
   if (result == SZ_OK && !journal->Commit()) result = SZ_ERROR_FAIL;
   if (result != SZ_OK) journal->RollBack();
+  laps.To(&ExtractionProfile::commitSeconds);
   return result;
 }
 

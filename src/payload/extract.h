@@ -2,6 +2,7 @@
 #pragma once
 #include <7zTypes.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -25,6 +26,22 @@ inline constexpr std::int32_t kCreateSkip = 1;
 // Files are written in pieces of at most this many bytes.
 inline constexpr std::uint32_t kFileWritePiece = 4u << 20;
 
+// Where an extraction's time went (the benchmark prints it). Seconds of
+// wall time on the walk's thread, except decodeSeconds: the decoding
+// threads' time, all together, which overlaps the walk.
+struct ExtractionProfile {
+  double checkAndPlanSeconds = 0;  // names checked, destination listed, undo plan on disk
+  double waitSeconds = 0;          // the walk waiting for a block to be decoded
+  double createSeconds = 0;        // old files moved aside, folders and files created
+  double writeSeconds = 0;         // file contents written
+  double finishSeconds = 0;        // times, closing, attributes, progress calls
+  double commitSeconds = 0;        // success recorded, aside copies deleted (or the roll back)
+  double decodeSeconds = 0;
+  unsigned decodingThreads = 0;
+  std::size_t peakDecodedBytes = 0;  // decoded blocks held at once, at most
+  std::uint32_t files = 0;
+};
+
 // Opens the archive read from `stream` and writes its items below
 // `destination` (which must exist), in archive order. Returns 0, a decoder
 // result code (1 corrupt data, 2 out of memory, 3 CRC, 4 unsupported,
@@ -37,6 +54,7 @@ inline constexpr std::uint32_t kFileWritePiece = 4u << 20;
 // is killed is undone by the next start (RestoreInterruptedExtraction with
 // the same `productKey`).
 SRes ExtractArchive(ISeekInStreamPtr stream, const std::wstring& destination, const ExtractProgressFn& progress,
-                    const CreateErrorFn& onCreateError, const std::wstring& productKey = kDefaultProductKey);
+                    const CreateErrorFn& onCreateError, const std::wstring& productKey = kDefaultProductKey,
+                    ExtractionProfile* profile = nullptr);
 
 }  // namespace kw

@@ -2,8 +2,11 @@
 
 #include <7zCrc.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "core/encoding.h"
@@ -26,6 +29,10 @@ constexpr char kMagic[8] = {'K', 'W', 'U', 'N', 'D', 'O', '0', '1'};
 constexpr std::uint32_t kMaxJournalBytes = 64u << 20;
 constexpr DWORD kMaxPendingRecords = 16;
 constexpr DWORD kMaxRegistryPath = 4096;
+// Aside copies are deleted on up to this many threads, one per this many
+// files at least.
+constexpr unsigned kDeletingThreads = 4;
+constexpr std::size_t kFilesPerDeletingThread = 64;
 
 // ---- records ------------------------------------------------------------
 // step (1 byte), name length in UTF-16 units (2), the time for kFolderTime
@@ -160,19 +167,51 @@ void DeleteOrSchedule(const std::wstring& path, bool folder) {
 
 // Deletes a tree of our own; what cannot go now (a program still running
 // from the copy) goes at the next restart. Links are removed, not entered.
-void DeleteTreeOrSchedule(const std::wstring& folder) {
-  WIN32_FIND_DATAW entry;
-  for (FolderSearch search(folder + L"\\*", entry); search.Valid();) {
-    if (!IsDotEntry(entry)) {
-      const std::wstring path = Join(folder, entry.cFileName);
-      if (IsDirectory(entry) && !IsReparsePoint(entry))
-        DeleteTreeOrSchedule(path);
-      else
-        DeleteOrSchedule(path, IsDirectory(entry));
+// The files go first, on several threads: under Wine each deletion is a few
+// server round trips, and while one thread waits for its answer another
+// resolves its next path. The folders follow, innermost first.
+void DeleteTreeOrSchedule(const std::wstring& root) {
+  std::vector<std::wstring> files, folders{root};
+  for (std::size_t next = 0; next < folders.size(); ++next) {
+    const std::wstring folder = folders[next];
+    WIN32_FIND_DATAW entry;
+    for (FolderSearch search(folder + L"\\*", entry); search.Valid();) {
+      if (!IsDotEntry(entry)) {
+        std::wstring path = Join(folder, entry.cFileName);
+        if (IsDirectory(entry) && !IsReparsePoint(entry))
+          folders.push_back(std::move(path));
+        else if (IsDirectory(entry))
+          DeleteOrSchedule(path, true);
+        else
+          files.push_back(std::move(path));
+      }
+      if (!search.Next(entry)) break;
     }
-    if (!search.Next(entry)) break;
   }
-  DeleteOrSchedule(folder, true);
+  std::atomic<std::size_t> taken{0};
+  const auto deleteFiles = [&] {
+    for (std::size_t at; (at = taken.fetch_add(1)) < files.size();) DeleteOrSchedule(files[at], false);
+  };
+  std::vector<std::thread> helpers;
+  const unsigned threads = std::min<std::size_t>(kDeletingThreads, files.size() / kFilesPerDeletingThread);
+  for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(deleteFiles);
+  deleteFiles();
+  for (std::thread& helper : helpers) helper.join();
+  for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) DeleteOrSchedule(*folder, true);
+}
+
+// The native form of a full path, as a rename by handle takes it: "\\??\\C:\\..."
+// or "\\??\\UNC\\server\\share\\...". Empty when it cannot be made.
+std::wstring NtPath(const std::wstring& path) {
+  const DWORD units = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (units == 0) return {};
+  std::wstring full(units, L'\0');
+  const DWORD written = GetFullPathNameW(path.c_str(), units, full.data(), nullptr);
+  if (written == 0 || written >= units) return {};
+  full.resize(written);
+  if (full.compare(0, 4, L"\\\\?\\") == 0) return L"\\??\\" + full.substr(4);
+  if (full.compare(0, 2, L"\\\\") == 0) return L"\\??\\UNC\\" + full.substr(2);
+  return L"\\??\\" + full;
 }
 
 void SetFolderTime(const std::wstring& path, const FILETIME& time) {
@@ -495,13 +534,22 @@ DWORD ExtractionJournal::MoveAside(const std::wstring& path, std::wstring_view n
   target = Join(target, name);
   // A file some program has open (a running program's image, say) would
   // move, but its aside copy could then not go before a restart: it is
-  // left to the error callback, as a file that cannot be overwritten.
-  {
-    const UniqueHandle alone(
-        CreateFileW(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!alone.Valid()) return GetLastError() != 0 ? GetLastError() : ERROR_GEN_FAILURE;
-  }
-  if (MoveFileExW(path.c_str(), target.c_str(), 0)) return 0;
+  // left to the error callback, as a file that cannot be overwritten. The
+  // handle opened alone (no sharing) both tells that and moves the file: a
+  // rename by handle costs no second look-up of the path.
+  const UniqueHandle alone(
+      CreateFileW(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!alone.Valid()) return GetLastError() != 0 ? GetLastError() : ERROR_GEN_FAILURE;
+  const std::wstring ntTarget = NtPath(target);
+  if (ntTarget.empty()) return ERROR_BAD_PATHNAME;
+  const std::size_t nameBytes = ntTarget.size() * sizeof(wchar_t);
+  std::vector<unsigned char> rename(sizeof(FILE_RENAME_INFO) + nameBytes);
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(rename.data());
+  info->ReplaceIfExists = FALSE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(nameBytes);
+  std::copy(ntTarget.begin(), ntTarget.end(), info->FileName);
+  if (SetFileInformationByHandle(alone.Get(), FileRenameInfo, info, static_cast<DWORD>(rename.size()))) return 0;
   const DWORD error = GetLastError();
   return error != 0 ? error : ERROR_GEN_FAILURE;
 }
