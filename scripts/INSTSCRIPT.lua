@@ -13,6 +13,7 @@ local existing_union_id = 0
 local service_exe_name = "KWSweepSearch.exe"
 local old_client_exe_name = "KWSweepClient.exe"
 local install_folder_created = false
+local install_folder_made_now = false  -- by this run: a failed install takes it away again
 -- The exit codes deployment tools read (the installer's README lists them).
 local exit_cancelled = 1602  -- the person stopped before anything was installed
 local exit_failed = 1603     -- the installation could not be made
@@ -328,7 +329,8 @@ function QRVSE_BeforeInstall()
   local previous = Lua_RegQuery("HKLM", global_reg_sub_key, "AppPath")
   local made_before = previous ~= nil and string.lower(previous) == string.lower(global_install_path) and
     Lua_RegQuery("HKLM", global_reg_sub_key, "InstallFolderCreated") == 1
-  install_folder_created = made_before or not Lua_PathFileExists(global_install_path)
+  install_folder_made_now = not Lua_PathFileExists(global_install_path)
+  install_folder_created = made_before or install_folder_made_now
   Lua_CreateDirectory(global_install_path)
 end
 
@@ -397,11 +399,13 @@ function QRVSE_OnInstall()
 
   if same_drive(move_aside_folder, folder) then
     move_aside_folder = paht_remove_filename(folder) .. "\\del_reboot"
-    Lua_CreateDirectory(move_aside_folder)
   end
 
   local extracted = Lua_UnCompress7z("App.7z", global_install_path, false, nil, function(path, code)
     Lua_Logout(path .. string.format("  创建文件出错:%d", code))
+    -- Made only when a file must go aside: an installation that fails
+    -- leaves nothing beside the folder either.
+    Lua_CreateDirectory(move_aside_folder)
     local t = Lua_GetTempFileName(move_aside_folder, "JsZip")
     local u = Lua_PathYetAnotherMakeUniqueName(t or (move_aside_folder .. "\\JsZip.tmp"))
     Lua_Logout(u)
@@ -415,6 +419,9 @@ function QRVSE_OnInstall()
     return 2
   end)
   if not extracted then
+    -- The extraction left the folder as it found it; one this run made is
+    -- empty again, and goes.
+    if install_folder_made_now then Lua_DelFileRecursive(global_install_path) end
     Lua_MsgBox("释放文件时出现错误，安装程序将终止！", window_title)
     os.exit(exit_failed)
   end

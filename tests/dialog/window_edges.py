@@ -99,9 +99,26 @@ def failed_extraction(prefix, setup_exe, listen_exe, payload, work):
         check(mounted, f"a volume of {size} bytes is mounted")
         if mounted:
             try:
+                fresh_install_onto_a_full_volume(prefix, setup_exe, volume, product)
                 install_over_a_full_volume(prefix, setup_exe, listen_exe, volume, work)
             finally:
                 prefix.stop()
+
+
+def fresh_install_onto_a_full_volume(prefix, setup_exe, volume, product):
+    """With the product's size in ballast on the volume a silent fresh install
+    cannot fit: it ends with 1603 and leaves the volume as it found it, no
+    install folder and nothing beside it."""
+    ballast = os.path.join(volume, "ballast")
+    where_wine_runs("sh", "-c", 'head -c "$1" /dev/zero > "$2"', "ballast", str(product), ballast, check=True)
+    before = volume_state(volume)
+    run = prefix.wine(setup_exe, "/InstallSlience", "true", "/path:S:\\KWSweep", check=False,
+                      timeout=patience(120))
+    check(ended_with(prefix, run.returncode, 1603), f"a fresh install that does not fit ends with 1603 ({run.returncode})")
+    after = volume_state(volume)
+    check(after == before, "the failed fresh install leaves nothing on the volume:\n" +
+          "".join(f"  {line}\n" for line in sorted(set(before.splitlines()) ^ set(after.splitlines()))))
+    where_wine_runs("rm", "-f", ballast, check=True)
 
 
 def install_over_a_full_volume(prefix, setup_exe, listen_exe, volume, work):
