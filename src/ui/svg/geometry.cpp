@@ -154,121 +154,149 @@ bool Path::Bounds(Rect* out) const {
   return true;
 }
 
-Path ParsePathData(const char* s, const char* end) {
+namespace {
+
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// One parse of path data: the current point, the subpath's start and the
+// last control point, which the smooth curves reflect.
+struct PathDataParser {
+  NumberReader r;
   Path path;
-  NumberReader r{s, end};
   Point cur{0, 0}, start{0, 0}, lastCtrl{0, 0};
-  char prev = 0;
+  char prev = 0;  // the previous command, upper case
+  double v[7] = {};
+
+  PathDataParser(const char* s, const char* end) : r{s, end} {}
+
+  bool Need(int n) {
+    for (int i = 0; i < n; ++i)
+      if (!r.Number(&v[i])) return false;
+    return true;
+  }
+
+  // One command's arguments; false when they are missing or malformed.
+  bool Step(char* cmd) {
+    bool rel = *cmd >= 'a';
+    char up = static_cast<char>(rel ? *cmd - 32 : *cmd);
+    Point base = rel ? cur : Point{0, 0};
+    bool ok = true;
+    switch (up) {
+      case 'M': case 'L': case 'H': case 'V': ok = MoveOrLine(up, rel, base, cmd); break;
+      case 'C': case 'S': ok = Cubic(up, base); break;
+      case 'Q': case 'T': ok = Quadratic(up, base); break;
+      case 'A': ok = Arc(base); break;
+      case 'Z': Close(); break;
+      default: ok = false;
+    }
+    if (ok) prev = up;
+    return ok;
+  }
+
+  bool MoveOrLine(char up, bool rel, Point base, char* cmd) {
+    switch (up) {
+      case 'M':
+        if (!Need(2)) return false;
+        cur = base + Point{v[0], v[1]};
+        path.MoveTo(cur);
+        start = cur;
+        *cmd = rel ? 'l' : 'L';  // further pairs are line-tos
+        return true;
+      case 'L':
+        if (!Need(2)) return false;
+        cur = base + Point{v[0], v[1]};
+        break;
+      case 'H':
+        if (!Need(1)) return false;
+        cur.x = (rel ? cur.x : 0) + v[0];
+        break;
+      default:  // 'V'
+        if (!Need(1)) return false;
+        cur.y = (rel ? cur.y : 0) + v[0];
+        break;
+    }
+    path.LineTo(cur);
+    return true;
+  }
+
+  bool Cubic(char up, Point base) {
+    if (up == 'C') {
+      if (!Need(6)) return false;
+      lastCtrl = base + Point{v[2], v[3]};
+      path.CubicTo(base + Point{v[0], v[1]}, lastCtrl, base + Point{v[4], v[5]});
+      cur = base + Point{v[4], v[5]};
+      return true;
+    }
+    if (!Need(4)) return false;
+    Point c1 = (prev == 'C' || prev == 'S') ? cur * 2 - lastCtrl : cur;
+    lastCtrl = base + Point{v[0], v[1]};
+    cur = base + Point{v[2], v[3]};
+    path.CubicTo(c1, lastCtrl, cur);
+    return true;
+  }
+
+  // Q and T, as the equal cubics.
+  bool Quadratic(char up, Point base) {
+    Point q;
+    if (up == 'Q') {
+      if (!Need(4)) return false;
+      q = base + Point{v[0], v[1]};
+      v[0] = v[2];
+      v[1] = v[3];
+    } else {
+      if (!Need(2)) return false;
+      q = (prev == 'Q' || prev == 'T') ? cur * 2 - lastCtrl : cur;
+    }
+    Point to = base + Point{v[0], v[1]};
+    path.CubicTo(cur + (q - cur) * (2.0 / 3), to + (q - to) * (2.0 / 3), to);
+    lastCtrl = q;
+    cur = to;
+    return true;
+  }
+
+  bool Arc(Point base) {
+    bool large = false, sweep = false;
+    if (!(r.Number(&v[0]) && r.Number(&v[1]) && r.Number(&v[2]) && r.Flag(&large) &&
+          r.Flag(&sweep) && r.Number(&v[3]) && r.Number(&v[4])))
+      return false;
+    Point to = base + Point{v[3], v[4]};
+    // ArcTo skips equal endpoints; the subpath goes on from `to` anyway.
+    path.ArcTo(cur, v[0], v[1], v[2], large, sweep, to);
+    cur = to;
+    return true;
+  }
+
+  void Close() {
+    path.Close();
+    cur = start;
+    // After a close, a new subpath starts from the subpath's start point.
+    r.SkipSpaceAndComma();
+    if (!r.AtEnd()) {
+      char n = *r.p;
+      if (n != 'M' && n != 'm' && IsAsciiLetter(n)) path.MoveTo(cur);
+    }
+  }
+};
+
+}  // namespace
+
+Path ParsePathData(const char* s, const char* end) {
+  PathDataParser parser(s, end);
+  NumberReader& r = parser.r;
   char cmd = 0;
   for (;;) {
     r.SkipSpaceAndComma();
     if (r.AtEnd()) break;
-    char c = *r.p;
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
-      cmd = c;
+    if (IsAsciiLetter(*r.p)) {
+      cmd = *r.p;
       ++r.p;
     } else if (cmd == 0 || cmd == 'Z' || cmd == 'z') {
       break;  // numbers without a command
     }
-    if (path.verbs.empty() && cmd != 'M' && cmd != 'm') break;
-    bool rel = cmd >= 'a';
-    char up = static_cast<char>(rel ? cmd - 32 : cmd);
-    Point base = rel ? cur : Point{0, 0};
-    double v[7];
-    auto need = [&](int n) {
-      for (int i = 0; i < n; ++i)
-        if (!r.Number(&v[i])) return false;
-      return true;
-    };
-    bool ok = true;
-    switch (up) {
-      case 'M':
-        if (!(ok = need(2))) break;
-        cur = base + Point{v[0], v[1]};
-        path.MoveTo(cur);
-        start = cur;
-        cmd = rel ? 'l' : 'L';  // further pairs are line-tos
-        break;
-      case 'L':
-        if (!(ok = need(2))) break;
-        cur = base + Point{v[0], v[1]};
-        path.LineTo(cur);
-        break;
-      case 'H':
-        if (!(ok = need(1))) break;
-        cur.x = (rel ? cur.x : 0) + v[0];
-        path.LineTo(cur);
-        break;
-      case 'V':
-        if (!(ok = need(1))) break;
-        cur.y = (rel ? cur.y : 0) + v[0];
-        path.LineTo(cur);
-        break;
-      case 'C':
-        if (!(ok = need(6))) break;
-        lastCtrl = base + Point{v[2], v[3]};
-        path.CubicTo(base + Point{v[0], v[1]}, lastCtrl, base + Point{v[4], v[5]});
-        cur = base + Point{v[4], v[5]};
-        break;
-      case 'S': {
-        if (!(ok = need(4))) break;
-        Point c1 = (prev == 'C' || prev == 'S') ? cur * 2 - lastCtrl : cur;
-        lastCtrl = base + Point{v[0], v[1]};
-        cur = base + Point{v[2], v[3]};
-        path.CubicTo(c1, lastCtrl, cur);
-        break;
-      }
-      case 'Q':
-      case 'T': {
-        Point q;
-        if (up == 'Q') {
-          if (!(ok = need(4))) break;
-          q = base + Point{v[0], v[1]};
-          v[0] = v[2];
-          v[1] = v[3];
-        } else {
-          if (!(ok = need(2))) break;
-          q = (prev == 'Q' || prev == 'T') ? cur * 2 - lastCtrl : cur;
-        }
-        Point to = base + Point{v[0], v[1]};
-        path.CubicTo(cur + (q - cur) * (2.0 / 3), to + (q - to) * (2.0 / 3), to);
-        lastCtrl = q;
-        cur = to;
-        break;
-      }
-      case 'A': {
-        bool large = false, sweep = false;
-        if (!(ok = r.Number(&v[0]) && r.Number(&v[1]) && r.Number(&v[2]) && r.Flag(&large) &&
-                   r.Flag(&sweep) && r.Number(&v[3]) && r.Number(&v[4])))
-          break;
-        Point to = base + Point{v[3], v[4]};
-        path.ArcTo(cur, v[0], v[1], v[2], large, sweep, to);
-        if (!(cur.x == to.x && cur.y == to.y)) {
-          // ArcTo skips equal endpoints; keep the subpath going anyway.
-        }
-        cur = to;
-        break;
-      }
-      case 'Z':
-        path.Close();
-        cur = start;
-        break;
-      default:
-        ok = false;
-    }
-    if (!ok) break;
-    prev = up;
-    // After a close, a new subpath starts from the subpath's start point.
-    if (up == 'Z') {
-      r.SkipSpaceAndComma();
-      if (!r.AtEnd()) {
-        char n = *r.p;
-        if (n != 'M' && n != 'm' && ((n >= 'A' && n <= 'Z') || (n >= 'a' && n <= 'z')))
-          path.MoveTo(cur);
-      }
-    }
+    if (parser.path.verbs.empty() && cmd != 'M' && cmd != 'm') break;
+    if (!parser.Step(&cmd)) break;
   }
-  return path;
+  return std::move(parser.path);
 }
 
 void Flatten(const Path& path, double tolerance, std::vector<Polyline>* out, const Rect* clip) {
