@@ -47,6 +47,37 @@ void Unite(std::optional<Rect>& acc, const Rect& r) {
   acc = Rect{x0, y0, x1 - x0, y1 - y0};
 }
 
+// Offset and colour of each gradient stop.
+using GradientStopList = std::vector<std::pair<double, Rgba>>;
+
+// The gradient's colours along t in [0, 1], premultiplied by opacity.
+void FillGradientLut(const GradientStopList& stops, float opacity, Shader* sh) {
+  sh->lut.resize(Shader::kLutSize * 4);
+  std::size_t k = 0;
+  for (int i = 0; i < Shader::kLutSize; ++i) {
+    double t = static_cast<double>(i) / (Shader::kLutSize - 1);
+    while (k + 1 < stops.size() && stops[k + 1].first < t) ++k;
+    Rgba c;
+    if (t <= stops.front().first) {
+      c = stops.front().second;
+    } else if (t >= stops.back().first) {
+      c = stops.back().second;
+    } else {
+      const auto& [o0, c0] = stops[k];
+      const auto& [o1, c1] = stops[k + 1];
+      float f = o1 > o0 ? static_cast<float>((t - o0) / (o1 - o0)) : 1.f;
+      c = {c0.r + (c1.r - c0.r) * f, c0.g + (c1.g - c0.g) * f, c0.b + (c1.b - c0.b) * f,
+           c0.a + (c1.a - c0.a) * f};
+    }
+    float a = c.a * opacity;
+    float* out = &sh->lut[static_cast<std::size_t>(i) * 4];
+    out[0] = c.r * a;
+    out[1] = c.g * a;
+    out[2] = c.b * a;
+    out[3] = a;
+  }
+}
+
 class Renderer {
  public:
   Renderer(const Document::Impl& doc, Canvas* canvas)
@@ -339,10 +370,51 @@ class Renderer {
       SetSolid(sh, color, opacity);
       return true;
     }
-    const Element* stopsOwner = GradientStops(*g);
-    if (!stopsOwner) return false;
-    Style gs = ComputeStyle(*g, Style());
-    std::vector<std::pair<double, Rgba>> stops;
+    return MakeGradientShader(*g, opacity, m, shape, vp, sh);
+  }
+
+  bool MakeGradientShader(const Element& g, float opacity, const Matrix& m, const Element& shape,
+                          Viewport vp, Shader* sh) {
+    const GradientStopList stops = CollectStops(g);
+    if (stops.empty()) return false;
+    if (stops.size() == 1) {
+      SetSolid(sh, stops[0].second, opacity);
+      return true;
+    }
+    const std::string* units = GradientAttr(g, "gradientUnits");
+    bool bbox = !(units && Trim(*units) == "userSpaceOnUse");
+    Matrix gm = m;
+    Viewport gvp = vp;
+    if (bbox) {
+      Path p = ShapePath(shape, vp);
+      Rect r;
+      if (!p.Bounds(&r) || r.w <= 0 || r.h <= 0) return false;
+      gm = gm.Then(Matrix{r.w, 0, 0, r.h, r.x, r.y});
+      gvp = {1, 1};
+    }
+    if (const std::string* t = GradientAttr(g, "gradientTransform"))
+      if (auto gt = ParseTransform(*t)) gm = gm.Then(*gt);
+    if (!gm.Invert(&sh->inverse)) return false;
+    if (const std::string* sp = GradientAttr(g, "spreadMethod")) {
+      std::string_view s = Trim(*sp);
+      sh->spread = s == "reflect" ? Shader::Spread::Reflect
+                   : s == "repeat" ? Shader::Spread::Repeat
+                                   : Shader::Spread::Pad;
+    }
+    if (!PlaceGradient(g, bbox, gvp, sh)) {
+      SetSolid(sh, stops.back().second, opacity);  // degenerate: its last colour
+      return true;
+    }
+    FillGradientLut(stops, opacity, sh);
+    return true;
+  }
+
+  // The stops g uses, its own or inherited: offsets clamped and in order.
+  GradientStopList CollectStops(const Element& g) {
+    GradientStopList stops;
+    const Element* stopsOwner = GradientStops(g);
+    if (!stopsOwner) return stops;
+    Style gs = ComputeStyle(g, Style());
     double last = 0;
     for (const auto& c : stopsOwner->children) {
       if (c->tag != Tag::Stop) continue;
@@ -361,85 +433,35 @@ class Renderer {
       col.a *= ss.stopOpacity;
       stops.push_back({off, col});
     }
-    if (stops.empty()) return false;
-    if (stops.size() == 1) {
-      SetSolid(sh, stops[0].second, opacity);
-      return true;
-    }
-    const std::string* units = GradientAttr(*g, "gradientUnits");
-    bool bbox = !(units && Trim(*units) == "userSpaceOnUse");
-    Matrix gm = m;
-    Viewport gvp = vp;
-    if (bbox) {
-      Path p = ShapePath(shape, vp);
-      Rect r;
-      if (!p.Bounds(&r) || r.w <= 0 || r.h <= 0) return false;
-      gm = gm.Then(Matrix{r.w, 0, 0, r.h, r.x, r.y});
-      gvp = {1, 1};
-    }
-    if (const std::string* t = GradientAttr(*g, "gradientTransform"))
-      if (auto gt = ParseTransform(*t)) gm = gm.Then(*gt);
-    if (!gm.Invert(&sh->inverse)) return false;
+    return stops;
+  }
+
+  // The gradient's line or circles, in gradient space; false when they are
+  // degenerate.
+  bool PlaceGradient(const Element& g, bool bbox, Viewport gvp, Shader* sh) {
     auto L = [&](const char* name, LengthAxis axis, const char* def) {
-      const std::string* v = GradientAttr(*g, name);
+      const std::string* v = GradientAttr(g, name);
       auto l = ParseLength(v ? *v : def);
       if (!l) l = ParseLength(def);
       if (bbox) return l->percent ? l->value / 100 : l->value;
       return l->Resolve(gvp.w, gvp.h, axis);
     };
-    if (const std::string* sp = GradientAttr(*g, "spreadMethod")) {
-      std::string_view s = Trim(*sp);
-      sh->spread = s == "reflect" ? Shader::Spread::Reflect
-                   : s == "repeat" ? Shader::Spread::Repeat
-                                   : Shader::Spread::Pad;
-    }
-    if (g->tag == Tag::LinearGradient) {
+    if (g.tag == Tag::LinearGradient) {
       sh->kind = Shader::Kind::Linear;
       sh->p1 = {L("x1", LengthAxis::X, "0%"), L("y1", LengthAxis::Y, "0%")};
       sh->p2 = {L("x2", LengthAxis::X, "100%"), L("y2", LengthAxis::Y, "0%")};
-      if (sh->p1.x == sh->p2.x && sh->p1.y == sh->p2.y) {
-        SetSolid(sh, stops.back().second, opacity);
-        return true;
-      }
-    } else {
-      sh->kind = Shader::Kind::Radial;
-      sh->center = {L("cx", LengthAxis::X, "50%"), L("cy", LengthAxis::Y, "50%")};
-      sh->radius = L("r", LengthAxis::Other, "50%");
-      sh->focal = sh->center;
-      if (GradientAttr(*g, "fx")) sh->focal.x = L("fx", LengthAxis::X, "50%");
-      if (GradientAttr(*g, "fy")) sh->focal.y = L("fy", LengthAxis::Y, "50%");
-      if (!(sh->radius > 0)) {
-        SetSolid(sh, stops.back().second, opacity);
-        return true;
-      }
-      Point d = sh->focal - sh->center;
-      double dist = Norm(d);
-      if (dist > sh->radius * 0.999) sh->focal = sh->center + d * (sh->radius * 0.999 / dist);
+      return !(sh->p1.x == sh->p2.x && sh->p1.y == sh->p2.y);
     }
-    sh->lut.resize(Shader::kLutSize * 4);
-    std::size_t k = 0;
-    for (int i = 0; i < Shader::kLutSize; ++i) {
-      double t = static_cast<double>(i) / (Shader::kLutSize - 1);
-      while (k + 1 < stops.size() && stops[k + 1].first < t) ++k;
-      Rgba c;
-      if (t <= stops.front().first) {
-        c = stops.front().second;
-      } else if (t >= stops.back().first) {
-        c = stops.back().second;
-      } else {
-        const auto& [o0, c0] = stops[k];
-        const auto& [o1, c1] = stops[k + 1];
-        float f = o1 > o0 ? static_cast<float>((t - o0) / (o1 - o0)) : 1.f;
-        c = {c0.r + (c1.r - c0.r) * f, c0.g + (c1.g - c0.g) * f, c0.b + (c1.b - c0.b) * f,
-             c0.a + (c1.a - c0.a) * f};
-      }
-      float a = c.a * opacity;
-      float* out = &sh->lut[static_cast<std::size_t>(i) * 4];
-      out[0] = c.r * a;
-      out[1] = c.g * a;
-      out[2] = c.b * a;
-      out[3] = a;
-    }
+    sh->kind = Shader::Kind::Radial;
+    sh->center = {L("cx", LengthAxis::X, "50%"), L("cy", LengthAxis::Y, "50%")};
+    sh->radius = L("r", LengthAxis::Other, "50%");
+    sh->focal = sh->center;
+    if (GradientAttr(g, "fx")) sh->focal.x = L("fx", LengthAxis::X, "50%");
+    if (GradientAttr(g, "fy")) sh->focal.y = L("fy", LengthAxis::Y, "50%");
+    if (!(sh->radius > 0)) return false;
+    Point d = sh->focal - sh->center;
+    double dist = Norm(d);
+    if (dist > sh->radius * 0.999) sh->focal = sh->center + d * (sh->radius * 0.999 / dist);
     return true;
   }
 
