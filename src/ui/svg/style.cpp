@@ -105,17 +105,74 @@ float ParseOpacity(std::string_view s, float fallback) {
   return static_cast<float>(std::clamp(v, 0.0, 1.0));
 }
 
+// A dash list of non-negative lengths; nullopt when one is not.
+std::optional<std::vector<Length>> ParseDashArray(std::string_view v) {
+  std::vector<Length> d;
+  std::size_t i = 0;
+  while (i < v.size()) {
+    std::size_t j = v.find_first_of(" ,\t\r\n", i);
+    if (j == std::string_view::npos) j = v.size();
+    if (j > i) {
+      auto l = ParseLength(v.substr(i, j - i));
+      if (!l || l->value < 0) return std::nullopt;
+      d.push_back(*l);
+    }
+    i = j + 1;
+  }
+  return d;
+}
+
+// "inherit": only the properties not inherited by default need the parent's value.
+void InheritProperty(Style& st, int prop, const Style& parent) {
+  switch (prop) {
+    case kOpacity: st.opacity = parent.opacity; break;
+    case kClipPath: st.clipPath = parent.clipPath; break;
+    case kDisplay: st.display = parent.display; break;
+    case kStopColor: st.stopColor = parent.stopColor; break;
+    case kStopOpacity: st.stopOpacity = parent.stopOpacity; break;
+    default: break;  // inherited anyway
+  }
+}
+
+void ApplyStrokeProperty(Style& st, int prop, std::string_view v) {
+  switch (prop) {
+    case kStrokeWidth:
+      if (auto l = ParseLength(v); l && l->value >= 0) st.strokeWidth = *l;
+      break;
+    case kStrokeLinecap:
+      if (v == "butt") st.cap = LineCap::Butt;
+      else if (v == "round") st.cap = LineCap::Round;
+      else if (v == "square") st.cap = LineCap::Square;
+      break;
+    case kStrokeLinejoin:
+      if (v == "miter" || v == "miter-clip" || v == "arcs") st.join = LineJoin::Miter;
+      else if (v == "round") st.join = LineJoin::Round;
+      else if (v == "bevel") st.join = LineJoin::Bevel;
+      break;
+    case kStrokeMiterlimit: {
+      double m;
+      if (ParseNumber(v, &m) && m >= 1) st.miterLimit = m;
+      break;
+    }
+    case kStrokeDasharray: {
+      if (v == "none") {
+        st.dashes.clear();
+        break;
+      }
+      if (auto d = ParseDashArray(v)) st.dashes = std::move(*d);
+      break;
+    }
+    case kStrokeDashoffset:
+      if (auto l = ParseLength(v)) st.dashOffset = *l;
+      break;
+    default: break;
+  }
+}
+
 void ApplyProperty(Style& st, int prop, std::string_view v, const Style& parent) {
   v = Trim(v);
   if (v == "inherit") {
-    switch (prop) {
-      case kOpacity: st.opacity = parent.opacity; break;
-      case kClipPath: st.clipPath = parent.clipPath; break;
-      case kDisplay: st.display = parent.display; break;
-      case kStopColor: st.stopColor = parent.stopColor; break;
-      case kStopOpacity: st.stopOpacity = parent.stopOpacity; break;
-      default: break;  // inherited anyway
-    }
+    InheritProperty(st, prop, parent);
     return;
   }
   switch (prop) {
@@ -141,47 +198,11 @@ void ApplyProperty(Style& st, int prop, std::string_view v, const Style& parent)
       break;
     }
     case kStrokeWidth:
-      if (auto l = ParseLength(v); l && l->value >= 0) st.strokeWidth = *l;
-      break;
     case kStrokeLinecap:
-      if (v == "butt") st.cap = LineCap::Butt;
-      else if (v == "round") st.cap = LineCap::Round;
-      else if (v == "square") st.cap = LineCap::Square;
-      break;
     case kStrokeLinejoin:
-      if (v == "miter" || v == "miter-clip" || v == "arcs") st.join = LineJoin::Miter;
-      else if (v == "round") st.join = LineJoin::Round;
-      else if (v == "bevel") st.join = LineJoin::Bevel;
-      break;
-    case kStrokeMiterlimit: {
-      double m;
-      if (ParseNumber(v, &m) && m >= 1) st.miterLimit = m;
-      break;
-    }
-    case kStrokeDasharray: {
-      if (v == "none") {
-        st.dashes.clear();
-        break;
-      }
-      std::vector<Length> d;
-      std::size_t i = 0;
-      bool ok = true;
-      while (i < v.size()) {
-        std::size_t j = v.find_first_of(" ,\t\r\n", i);
-        if (j == std::string_view::npos) j = v.size();
-        if (j > i) {
-          auto l = ParseLength(v.substr(i, j - i));
-          if (!l || l->value < 0) { ok = false; break; }
-          d.push_back(*l);
-        }
-        i = j + 1;
-      }
-      if (ok) st.dashes = std::move(d);
-      break;
-    }
-    case kStrokeDashoffset:
-      if (auto l = ParseLength(v)) st.dashOffset = *l;
-      break;
+    case kStrokeMiterlimit:
+    case kStrokeDasharray:
+    case kStrokeDashoffset: ApplyStrokeProperty(st, prop, v); break;
     case kColor:
       if (v == "currentColor") break;
       if (auto c = ParseColor(v)) st.color = *c;
