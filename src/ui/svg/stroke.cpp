@@ -136,6 +136,68 @@ class Outliner {
   double step_;
 };
 
+double TotalLength(const std::vector<Polyline>& lines) {
+  double length = 0;
+  for (const Polyline& l : lines) {
+    std::size_t n = l.points.size();
+    for (std::size_t i = 0; i + 1 < n + (l.closed ? 1 : 0); ++i)
+      length += Norm(l.points[(i + 1) % n] - l.points[i]);
+  }
+  return length;
+}
+
+// Dashes one line, the pattern already advanced by start.
+void DashLine(const Polyline& l, const std::vector<double>& dashes, double start,
+              std::vector<Polyline>* result) {
+  std::size_t n = l.points.size();
+  if (n < 2) return;
+  // Position in the pattern: index and distance left in that dash or gap.
+  std::size_t k = 0;
+  double left = dashes[0];
+  double skip = start;
+  while (skip > 0) {
+    if (skip >= left) {
+      skip -= left;
+      k = (k + 1) % dashes.size();
+      left = dashes[k];
+    } else {
+      left -= skip;
+      skip = 0;
+    }
+  }
+  bool on = k % 2 == 0;
+  Polyline cur;
+  if (on) cur.points.push_back(l.points[0]);
+  std::size_t segments = n - 1 + (l.closed ? 1 : 0);
+  for (std::size_t i = 0; i < segments; ++i) {
+    Point a = l.points[i], b = l.points[(i + 1) % n];
+    double segLen = Norm(b - a), pos = 0;
+    Point dir = segLen > 0 ? (b - a) * (1 / segLen) : Point{1, 0};
+    while (segLen - pos > left) {
+      pos += left;
+      Point p = a + dir * pos;
+      if (on) {
+        cur.points.push_back(p);
+        if (cur.points.size() == 2 && Norm(cur.points[1] - cur.points[0]) == 0) {
+          cur.points.pop_back();
+          cur.degenerate = true;
+          cur.direction = dir;
+        }
+        result->push_back(std::move(cur));
+        cur = Polyline();
+      } else {
+        cur.points.push_back(p);
+      }
+      on = !on;
+      k = (k + 1) % dashes.size();
+      left = dashes[k];
+    }
+    left -= segLen - pos;
+    if (on) cur.points.push_back(b);
+  }
+  if (on && cur.points.size() >= 2) result->push_back(std::move(cur));
+}
+
 }  // namespace
 
 bool ApplyDashes(const std::vector<Polyline>& in, const std::vector<double>& pattern,
@@ -149,66 +211,13 @@ bool ApplyDashes(const std::vector<Polyline>& in, const std::vector<double>& pat
     total += d;
   }
   if (!(total > 0)) return false;
-  double length = 0;
-  for (const Polyline& l : in) {
-    std::size_t n = l.points.size();
-    for (std::size_t i = 0; i + 1 < n + (l.closed ? 1 : 0); ++i)
-      length += Norm(l.points[(i + 1) % n] - l.points[i]);
-  }
+  double length = TotalLength(in);
   if (length / total * static_cast<double>(dashes.size()) > static_cast<double>(maxDashes))
     return false;
   double start = std::fmod(offset, total);
   if (start < 0) start += total;
   std::vector<Polyline> result;
-  for (const Polyline& l : in) {
-    std::size_t n = l.points.size();
-    if (n < 2) continue;
-    // Position in the pattern: index and distance left in that dash or gap.
-    std::size_t k = 0;
-    double left = dashes[0];
-    double skip = start;
-    while (skip > 0) {
-      if (skip >= left) {
-        skip -= left;
-        k = (k + 1) % dashes.size();
-        left = dashes[k];
-      } else {
-        left -= skip;
-        skip = 0;
-      }
-    }
-    bool on = k % 2 == 0;
-    Polyline cur;
-    if (on) cur.points.push_back(l.points[0]);
-    std::size_t segments = n - 1 + (l.closed ? 1 : 0);
-    for (std::size_t i = 0; i < segments; ++i) {
-      Point a = l.points[i], b = l.points[(i + 1) % n];
-      double segLen = Norm(b - a), pos = 0;
-      Point dir = segLen > 0 ? (b - a) * (1 / segLen) : Point{1, 0};
-      while (segLen - pos > left) {
-        pos += left;
-        Point p = a + dir * pos;
-        if (on) {
-          cur.points.push_back(p);
-          if (cur.points.size() == 2 && Norm(cur.points[1] - cur.points[0]) == 0) {
-            cur.points.pop_back();
-            cur.degenerate = true;
-            cur.direction = dir;
-          }
-          result.push_back(std::move(cur));
-          cur = Polyline();
-        } else {
-          cur.points.push_back(p);
-        }
-        on = !on;
-        k = (k + 1) % dashes.size();
-        left = dashes[k];
-      }
-      left -= segLen - pos;
-      if (on) cur.points.push_back(b);
-    }
-    if (on && cur.points.size() >= 2) result.push_back(std::move(cur));
-  }
+  for (const Polyline& l : in) DashLine(l, dashes, start, &result);
   for (Polyline& l : result) {
     // Drop repeated points a zero-length step can leave.
     std::vector<Point> pts;
