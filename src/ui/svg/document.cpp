@@ -87,6 +87,29 @@ void ResolveStyles(Element* root, const std::vector<Rule>& rules,
 
 }  // namespace
 
+Tag TagFromName(std::string_view n) {
+  static const std::pair<const char*, Tag> kTags[] = {
+      {"svg", Tag::Svg},           {"g", Tag::G},
+      {"defs", Tag::Defs},         {"use", Tag::Use},
+      {"symbol", Tag::Symbol},     {"rect", Tag::Rect},
+      {"circle", Tag::Circle},     {"ellipse", Tag::Ellipse},
+      {"line", Tag::Line},         {"polyline", Tag::Polyline},
+      {"polygon", Tag::Polygon},   {"path", Tag::Path},
+      {"linearGradient", Tag::LinearGradient}, {"radialGradient", Tag::RadialGradient},
+      {"stop", Tag::Stop},         {"clipPath", Tag::ClipPath},
+      {"style", Tag::Style},       {"a", Tag::A},
+      {"switch", Tag::Switch}};
+  for (const auto& [name, tag] : kTags)
+    if (n == name) return tag;
+  return Tag::Unknown;
+}
+
+bool IsShape(Tag t) {
+  return t == Tag::Rect || t == Tag::Circle || t == Tag::Ellipse || t == Tag::Line ||
+         t == Tag::Polyline || t == Tag::Polygon || t == Tag::Path;
+}
+bool IsGradient(Tag t) { return t == Tag::LinearGradient || t == Tag::RadialGradient; }
+
 double LengthAttr(const Element& e, const char* name, double vpW, double vpH, LengthAxis axis,
                   double fallback) {
   const std::string* v = e.Attr(name);
