@@ -127,32 +127,7 @@ class Parser {
         element->name = std::string(Name());
         if (element->name.empty()) return nullptr;
         bool selfClosing = false;
-        for (;;) {
-          bool spaced = SkipSpace();
-          if (p_ >= t_.size()) return nullptr;
-          if (t_[p_] == '>') { ++p_; break; }
-          if (t_[p_] == '/') {
-            if (p_ + 1 >= t_.size() || t_[p_ + 1] != '>') return nullptr;
-            p_ += 2;
-            selfClosing = true;
-            break;
-          }
-          if (!spaced) return nullptr;
-          std::string_view key = Name();
-          if (key.empty()) return nullptr;
-          SkipSpace();
-          if (p_ >= t_.size() || t_[p_] != '=') return nullptr;
-          ++p_;
-          SkipSpace();
-          if (p_ >= t_.size() || (t_[p_] != '"' && t_[p_] != '\'')) return nullptr;
-          char q = t_[p_++];
-          std::size_t end = t_.find(q, p_);
-          if (end == std::string_view::npos) return nullptr;
-          std::string value;
-          AppendDecoded(value, t_.substr(p_, end - p_));
-          p_ = end + 1;
-          element->attributes.emplace_back(std::string(key), std::move(value));
-        }
+        if (!ReadAttributes(*element, selfClosing)) return nullptr;
         XmlElement* raw = element.get();
         if (stack.empty()) {
           if (root) return nullptr;  // a second root element
@@ -172,6 +147,36 @@ class Parser {
   }
 
  private:
+  // The attributes after an element's name, up to its ">" or "/>".
+  bool ReadAttributes(XmlElement& element, bool& selfClosing) {
+    for (;;) {
+      bool spaced = SkipSpace();
+      if (p_ >= t_.size()) return false;
+      if (t_[p_] == '>') { ++p_; return true; }
+      if (t_[p_] == '/') {
+        if (p_ + 1 >= t_.size() || t_[p_ + 1] != '>') return false;
+        p_ += 2;
+        selfClosing = true;
+        return true;
+      }
+      if (!spaced) return false;
+      std::string_view key = Name();
+      if (key.empty()) return false;
+      SkipSpace();
+      if (p_ >= t_.size() || t_[p_] != '=') return false;
+      ++p_;
+      SkipSpace();
+      if (p_ >= t_.size() || (t_[p_] != '"' && t_[p_] != '\'')) return false;
+      char q = t_[p_++];
+      std::size_t end = t_.find(q, p_);
+      if (end == std::string_view::npos) return false;
+      std::string value;
+      AppendDecoded(value, t_.substr(p_, end - p_));
+      p_ = end + 1;
+      element.attributes.emplace_back(std::string(key), std::move(value));
+    }
+  }
+
   bool Starts(std::string_view s) const { return t_.substr(p_, s.size()) == s; }
   bool SkipPast(std::string_view s) {
     std::size_t end = t_.find(s, p_ + 1);
