@@ -1,8 +1,8 @@
 # The shipped skin, assembled at build time into ${KW_SKIN_DIR}: the markup,
 # fonts and SVG sprites of resources/skin, the raster backgrounds rendered
 # from our SVG art by our own renderer at 100, 125, 150, 175 and 200 % (the
-# "@125" ... "@200" variants), the QR code of the product's address and the
-# skin's own font.
+# "@125" ... "@200" variants, recompressed losslessly by optipng), the QR code
+# of the product's address and the skin's own font.
 # Installers take it with SKIN_DIR ${KW_SKIN_DIR} and depend on
 # ${KW_SKIN_STAMP} (Ninja lets any directory name it).
 
@@ -32,6 +32,7 @@ add_custom_command(OUTPUT ${art}
   DEPENDS ${skin_tools}/make_backgrounds.py
   COMMENT "Writing the skin's background art" VERBATIM)
 
+find_program(KW_OPTIPNG optipng REQUIRED)
 set(generated)
 foreach(name ${backgrounds})
   set(outputs)
@@ -46,6 +47,8 @@ foreach(name ${backgrounds})
     math(EXPR part "${percent} % 100")
     list(APPEND outputs ${png})
     list(APPEND commands COMMAND ${KW_SKIN_TOOL} render ${skin_build}/art/${name}.svg ${png} ${whole}.${part})
+    # Lossless (the same pixels), about half the bytes of the renderer's PNG.
+    list(APPEND commands COMMAND ${KW_OPTIPNG} -quiet -o2 ${png})
   endforeach()
   add_custom_command(OUTPUT ${outputs}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${skin_generated}/Image

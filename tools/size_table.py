@@ -10,7 +10,7 @@ Prints three tables:
   - with the linker map (default: EXE.map, written by the build), the
     loaded sections' bytes by library or object: Lua, the LZMA decoder,
     libstdc++, winpthreads, the C runtime, our floors src/core .. src/dialog,
-    the resource object.
+    and below them the resources by kind (skin, payload, ...).
 and the engine's own size: the file without the skin and the payload.
 
 With --max-engine-bytes it fails when the engine is larger (a size budget,
@@ -129,6 +129,7 @@ OWNERS = [
     (r'\.rc\.(res|obj)', 'resource object'),
     (r'crt2\.o|crtbegin|crtend|libmingw|libmsvcrt|libmoldname|dllcrt', 'C runtime (mingw)'),
     (r'/lib[a-z0-9_]+\.a\(', 'import stubs'),
+    (r'^dll stuff$', 'relocations'),
 ]
 
 
@@ -242,7 +243,9 @@ def main():
     failures = []
     if map_path:
         sizes = read_map(map_path)
-        loaded = [s for s in sections if s['name'] in sizes]
+        # The resource section is the packer's to rewrite: its contents are
+        # tabled by kind above, from the image itself.
+        loaded = [s for s in sections if s['name'] in sizes and s['name'] != '.rsrc']
         owners = collections.Counter()
         for section in loaded:
             owners.update(sizes[section['name']])
@@ -251,6 +254,8 @@ def main():
         for owner, total in owners.most_common():
             rows.append([owner] + [kib(sizes[name].get(owner, 0)) for name in names] + [kib(total)])
         rows.append(['all'] + [kib(sum(sizes[name].values())) for name in names] + [kib(sum(owners.values()))])
+        for kind, size in by_kind.most_common():
+            rows.append([f'resource: {kind}'] + [''] * len(names) + [kib(size)])
         print_table(f'by library or object, from {os.path.basename(map_path)} (KiB)', ['owner'] + names + ['total'], rows)
         for section in loaded:
             mapped = sum(sizes[section['name']].values())
