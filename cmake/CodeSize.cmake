@@ -1,8 +1,10 @@
 # What keeps the executables small (tools/size_table.py shows where the bytes go).
 #
 # Every function and object in a section of its own, and the linker drops the
-# ones nothing reaches (mostly in the static libstdc++: the linker keeps every
-# function with unwind information, which is most of our C++).
+# ones nothing reaches. It drops little of our own C++ (the linker script
+# keeps all unwind information, and with it the functions it describes) but
+# much of the static libstdc++ and the import libraries' GUIDs. A side
+# effect: zero-filled arrays of the C libraries land in .data (12 KB).
 add_compile_options(-ffunction-sections -fdata-sections)
 add_link_options(-Wl,--gc-sections)
 
@@ -39,5 +41,9 @@ function(kw_no_unwind_tables)
   endforeach()
 endfunction()
 
-# The engine's budget without skin and payload (tests: pe_image.size_table).
+# The engine's budget without skin and payload (tests: pe_image.size_table):
+# 1.52 MB now, with room for work in flight. The aim is 1.2 MB; the largest
+# pieces left are the UI (410 KB), libstdc++ (160 KB, 46 KB of it the
+# demangler of the verbose terminate handler), the SVG renderer (140 KB) and
+# spdlog with the header-only fmt (about 100 KB).
 set(KW_ENGINE_BUDGET_BYTES 1600000)
