@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The dialog's first paint against NSIS's Modern UI, under the same Wine.
 
-window_bench.py [WORK_DIR] [--runs N] [--full] [--smoke]
+window_bench.py [WORK_DIR] [--runs N] [--full] [--smoke] [--baseline EXE]
 
 Under Xvfb (xvfb-run -a -s "-screen 0 1280x800x24"), in a prefix of its own
 with a warm wineserver: the time from process start until the window's first
@@ -15,8 +15,10 @@ spends on starting a process and showing a window); medians of RUNS
 process creation time ("first frame N ms after the process started"); that
 figure is printed beside. With --full also the whole windowed install of the
 demo driven by mouse (start, install, completion view, start button, exit).
-Needs a build, makensis, gcc and the X11 headers. KW_BENCH_BASELINE names
-another build's installer, measured in the same turns as "base".
+--baseline EXE (or KW_BENCH_BASELINE=EXE) adds another build's installer
+(another tree's KWSweepSetup.exe) to the same runs, taken in turns with ours,
+to compare two builds.
+Needs a build, makensis, gcc and the X11 headers.
 
 --smoke: one run of each program without the warming run, in the Wine
 prefix the environment names (the test suite's, its server left running)
@@ -167,13 +169,17 @@ def require(paths, tools):
 
 def main():
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
+    baseline = os.path.abspath(os.environ["KW_BENCH_BASELINE"]) if os.environ.get("KW_BENCH_BASELINE") else None
+    if "--baseline" in sys.argv:
+        baseline = os.path.abspath(sys.argv[sys.argv.index("--baseline") + 1])
+        args = [a for a in args if os.path.abspath(a) != baseline]
     smoke = "--smoke" in sys.argv
     runs = 1 if smoke else 5
     if "--runs" in sys.argv:
         runs = int(sys.argv[sys.argv.index("--runs") + 1])
         args = [a for a in args if a != str(runs)]
     ours = os.path.join(BIN, "KWSweepSetup.exe")
-    require([ours, PAYLOAD], ["makensis", "gcc", "i686-w64-mingw32-gcc", "import", "wine"])
+    require([ours, PAYLOAD] + ([baseline] if baseline else []), ["makensis", "gcc", "i686-w64-mingw32-gcc", "import", "wine"])
     if not os.environ.get("DISPLAY"):
         sys.exit('no X display: run under xvfb-run -a -s "-screen 0 1280x800x24"')
     if smoke and "--full" in sys.argv:
@@ -191,9 +197,8 @@ def main():
         subprocess.run(["makensis", "-V1", script], check=True)
     probe, bare = build_tools(work)
     programs = {"ours": ours, "nsis": nsis, "bare": bare}
-    # Another build of ours (KW_BENCH_BASELINE=path), measured in the same turns.
-    if os.environ.get("KW_BENCH_BASELINE"):
-        programs["base"] = os.path.abspath(os.environ["KW_BENCH_BASELINE"])
+    if baseline:
+        programs = {"ours": ours, "base": baseline, "nsis": nsis, "bare": bare}
     if os.environ.get("KW_BENCH_ONLY"):
         programs = {name: programs[name] for name in os.environ["KW_BENCH_ONLY"].split(",")}
     prefix = SuitePrefix() if smoke else FreshPrefix(os.path.join(work, "prefix"))
@@ -203,14 +208,14 @@ def main():
             for exe in programs.values():
                 first_paint(prefix, probe, exe)  # warm the file cache and the wineserver
         times = {name: [] for name in programs}
-        traced = []
+        traced = {"ours": [], "base": []}
         for run in range(runs):
             for name, exe in programs.items():
                 shot = os.path.join(work, f"first-frame-{name}.png") if run == runs - 1 else None
                 seconds, self_traced = first_paint(prefix, probe, exe, shot)
                 times[name].append(seconds)
-                if name == "ours":
-                    traced.append(self_traced)
+                if name in traced:
+                    traced[name].append(self_traced)
         medians = {}
         for name, values in times.items():
             painted = [v for v in values if v is not None]
@@ -219,10 +224,11 @@ def main():
             if not painted:
                 never.append(name)
             print(f"first paint {name:5}: median {shown}  runs {[v and round(v * 1000) for v in values]}")
-        known = [t for t in traced if t is not None]
-        if known:
-            print(f"first frame as traced by ours (from its process creation): median "
-                  f"{statistics.median(known) * 1000:.0f} ms  runs {[t and round(t * 1000) for t in traced]}")
+        for name, values in traced.items():
+            known = [t for t in values if t is not None]
+            if known:
+                print(f"first frame as traced by {name} (from its process creation): median "
+                      f"{statistics.median(known) * 1000:.0f} ms  runs {[t and round(t * 1000) for t in values]}")
         if medians.get("ours") and medians.get("nsis"):
             print(f"ratio ours/nsis: {medians['ours'] / medians['nsis']:.2f}")
         if medians.get("ours") and medians.get("bare"):

@@ -1,8 +1,8 @@
 # The shipped skin, assembled at build time into ${KW_SKIN_DIR}: the markup,
 # fonts and SVG sprites of resources/skin, the raster backgrounds rendered
 # from our SVG art by our own renderer at 100, 125, 150, 175 and 200 % (the
-# "@125" ... "@200" variants), the QR code of the product's address and the
-# skin's own font.
+# "@125" ... "@200" variants, recompressed losslessly by optipng), the QR code
+# of the product's address and the skin's own font.
 # Installers take it with SKIN_DIR ${KW_SKIN_DIR} and depend on
 # ${KW_SKIN_STAMP} (Ninja lets any directory name it).
 
@@ -32,6 +32,8 @@ add_custom_command(OUTPUT ${art}
   DEPENDS ${skin_tools}/make_backgrounds.py
   COMMENT "Writing the skin's background art" VERBATIM)
 
+find_program(KW_OPTIPNG optipng REQUIRED)
+
 # Renders the SVG document `svg` at 100, 125, 150, 175 and 200 % into
 # ${out_dir}/${name}.png and ${name}@125.png ... @200.png (the names the
 # engine looks for at each DPI); appends the PNGs to the list `outputs_var`.
@@ -48,6 +50,8 @@ function(kw_render_dpi_variants svg out_dir name outputs_var)
     math(EXPR part "${percent} % 100")
     list(APPEND outputs ${png})
     list(APPEND commands COMMAND ${KW_SKIN_TOOL} render ${svg} ${png} ${whole}.${part})
+    # Lossless (the same pixels), about half the bytes of the renderer's PNG.
+    list(APPEND commands COMMAND ${KW_OPTIPNG} -quiet -o2 ${png})
   endforeach()
   add_custom_command(OUTPUT ${outputs}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}

@@ -55,7 +55,12 @@ foreach(dir spdlog fmt stb)
 endforeach()
 add_library(header_only INTERFACE)
 target_include_directories(header_only SYSTEM INTERFACE ${KW_SYSINC})
-target_compile_definitions(header_only INTERFACE FMT_HEADER_ONLY SPDLOG_FMT_EXTERNAL)
+# fmt without std::locale: locale-aware formatting is never asked for, and
+# the locale pulls every facet of the static libstdc++ in (about 400 KB).
+# Nor floating-point formatting (no log line has a number with a fraction),
+# nor spdlog's default console logger (the log makes its own default).
+target_compile_definitions(header_only INTERFACE FMT_HEADER_ONLY SPDLOG_FMT_EXTERNAL FMT_STATIC_THOUSANDS_SEPARATOR=0
+  FMT_USE_FLOAT=0 FMT_USE_DOUBLE=0 FMT_USE_LONG_DOUBLE=0 SPDLOG_DISABLE_DEFAULT_LOGGER)
 
 # GoogleTest, built for the target.
 set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
