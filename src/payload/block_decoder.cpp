@@ -127,18 +127,20 @@ void BlockDecoder::Run() {
              heldBytes_ == 0 || heldBytes_ + BlockBytes(slots_[nextToStart_]->folder) <= budget_;
     });
     if (stop_ || nextToStart_ >= slots_.size()) return;
-    Slot& slot = *slots_[nextToStart_++];
-    slot.state = Slot::State::kDecoding;
-    slot.bytes = BlockBytes(slot.folder);
-    heldBytes_ += slot.bytes;
-    peakBytes_ = std::max(peakBytes_, heldBytes_);
-    lock.unlock();
-
-    Decode(slot);
-    lock.lock();
-    slot.state = Slot::State::kReady;
-    changed_.notify_all();
+    DecodeHeld(*slots_[nextToStart_++], lock);
   }
+}
+
+void BlockDecoder::DecodeHeld(Slot& slot, std::unique_lock<std::mutex>& lock) {
+  slot.state = Slot::State::kDecoding;
+  slot.bytes = BlockBytes(slot.folder);
+  heldBytes_ += slot.bytes;
+  peakBytes_ = std::max(peakBytes_, heldBytes_);
+  lock.unlock();
+  Decode(slot);
+  lock.lock();
+  slot.state = Slot::State::kReady;
+  changed_.notify_all();
 }
 
 void BlockDecoder::Decode(Slot& slot) {
@@ -204,14 +206,7 @@ const DecodedBlock& BlockDecoder::Take(UInt32 folder) {
   if (threads_.empty() && slot.state == Slot::State::kWaiting) {
     // Without threads of its own the walk decodes each block when it needs it.
     nextToStart_ = static_cast<UInt32>(at - slots_.begin()) + 1;
-    slot.state = Slot::State::kDecoding;
-    slot.bytes = BlockBytes(slot.folder);
-    heldBytes_ += slot.bytes;
-    peakBytes_ = std::max(peakBytes_, heldBytes_);
-    lock.unlock();
-    Decode(slot);
-    lock.lock();
-    slot.state = Slot::State::kReady;
+    DecodeHeld(slot, lock);
   }
   changed_.wait(lock, [&slot] { return slot.state == Slot::State::kReady; });
   return slot.block;

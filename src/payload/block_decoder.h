@@ -63,6 +63,9 @@ class BlockDecoder {
   struct Slot;
   void Run();
   void Decode(Slot& slot);
+  // Counts the slot's bytes as held, decodes it with `lock` released, and
+  // marks it ready.
+  void DecodeHeld(Slot& slot, std::unique_lock<std::mutex>& lock);
   void DecodeInto(Slot& slot, ILookInStreamPtr look);
   std::size_t BlockBytes(UInt32 folder) const;
 
