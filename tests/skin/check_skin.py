@@ -195,7 +195,8 @@ def check_controls(installer):
             fail(f'Window {key}="{root.get(key)}", wanted "{value}"')
     if [c.get('source') for c in root if c.tag == 'Include'] != ['font.xml']:
         fail('Layout.xml does not include font.xml once')
-    containers = [c for c in root if c.tag not in ('Include',)]
+    # Resources (a style, a font, ...) stand beside the one container.
+    containers = [c for c in root if c.tag not in ('Include', 'Style', 'Font', 'Image', 'Default', 'String', 'Import')]
     if len(containers) != 1 or containers[0].tag != 'Container' or containers[0].get('DPIInset') != 'false':
         fail('the markup holds not exactly one Container with DPIInset off')
     elif sorted(c.get('name') for c in containers[0]) != ['HorizCaptionBtn', 'TabMain']:
