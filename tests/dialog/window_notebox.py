@@ -40,7 +40,7 @@ CJK = re.compile("[\u3000-\u9fff\uff00-\uffef]")
 
 def skin_texts_known(source):
     """The String names the engine knows (src/ui/base/skin_texts.h)."""
-    with open(os.path.join(source, "src", "ui", "skin_texts.h"), encoding="utf-8") as f:
+    with open(os.path.join(source, "src", "ui", "base", "skin_texts.h"), encoding="utf-8") as f:
         table = f.read().split("kSkinTexts[] = {", 1)[1].split("};", 1)[0]
     return re.findall(r'\{TextId::\w+, L"(\w+)"', table)
 
