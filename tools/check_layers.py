@@ -40,6 +40,8 @@ ALLOWED = {
 }
 # Folders whose sources build without Windows: no platform header at all.
 NO_WINDOWS = {"src/ui/base"}
+# Files of the floors above that join the base floor's native build.
+NO_WINDOWS_FILES = {"src/dialog/install_rules", "src/payload/item_names", "src/installer/cmdline"}
 WINDOWS_HEADERS = {
     "windows.h", "windowsx.h", "winuser.h", "wingdi.h", "winbase.h", "windef.h", "winnt.h", "commctrl.h",
     "objbase.h", "ole2.h", "oleauto.h", "unknwn.h", "wtypes.h", "richedit.h", "textserv.h", "shlobj.h",
@@ -88,8 +90,10 @@ def main():
                 with open(path, encoding="utf-8", errors="replace") as source:
                     for line_no, line in enumerate(source, 1):
                         system = SYSTEM_INCLUDE.match(line)
-                        if system and folder in NO_WINDOWS and system.group(1).lower() in WINDOWS_HEADERS:
-                            offences.append(f"{rel}:{line_no}: {folder} builds without Windows and may not "
+                        native = folder in NO_WINDOWS or os.path.splitext(rel)[0] in NO_WINDOWS_FILES
+                        if system and native and system.group(1).lower() in WINDOWS_HEADERS:
+                            what = folder if folder in NO_WINDOWS else os.path.splitext(rel)[0]
+                            offences.append(f"{rel}:{line_no}: {what} builds without Windows and may not "
                                             f"include <{system.group(1)}>")
                             continue
                         match = INCLUDE.match(line)

@@ -1,5 +1,6 @@
 #include "installer/cmdline.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <cwctype>
 
@@ -50,10 +51,20 @@ bool CCmdLineParser::GetValue(const std::wstring& name, std::wstring& value) con
 }
 
 std::uint32_t ParseHandleValue(const std::wstring& text) {
-  // The C library's wcstoul on a 32-bit unsigned long: overflow saturates and
-  // a leading '-' negates modulo 2^32, as the standard conversion does.
-  const unsigned long value = std::wcstoul(text.c_str(), nullptr, 10);
-  return static_cast<std::uint32_t>(value);
+  // As wcstoul reads it where unsigned long has 32 bits, whatever its width
+  // here: leading space, a sign, decimal digits; a magnitude beyond 32 bits
+  // saturates, and a '-' negates modulo 2^32.
+  std::size_t at = 0;
+  while (at < text.size() && std::iswspace(text[at])) ++at;
+  bool negative = false;
+  if (at < text.size() && (text[at] == L'+' || text[at] == L'-')) negative = text[at++] == L'-';
+  constexpr std::uint64_t kBeyond = std::uint64_t{1} << 32;
+  std::uint64_t magnitude = 0;
+  for (; at < text.size() && text[at] >= L'0' && text[at] <= L'9'; ++at)
+    magnitude = std::min(magnitude * 10 + static_cast<std::uint64_t>(text[at] - L'0'), kBeyond);
+  if (magnitude == kBeyond) return 0xFFFFFFFFu;
+  const auto value = static_cast<std::uint32_t>(magnitude);
+  return negative ? 0u - value : value;
 }
 
 }  // namespace kw

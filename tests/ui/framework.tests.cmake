@@ -19,3 +19,8 @@ add_dependencies(ui_framework_tests ui_framework_driver)
 add_test(NAME ui_native.arithmetic
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/ui/native/check.sh ${PROJECT_BINARY_DIR}/ui-native)
 set_tests_properties(ui_native.arithmetic PROPERTIES TIMEOUT 300 RESOURCE_LOCK ui_native_build)
+# The platform-free rules of the floors above, natively: the folder rules,
+# item names and the command line read the same where wchar_t and long differ.
+add_test(NAME ui_native.rules
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/ui/native/check.sh ${PROJECT_BINARY_DIR}/ui-native rules_native)
+set_tests_properties(ui_native.rules PROPERTIES TIMEOUT 300 RESOURCE_LOCK ui_native_build)

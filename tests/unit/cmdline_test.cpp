@@ -70,7 +70,8 @@ TEST(CommandLine, ListenWindowValues) {
       {L"abc", 0},             {L"", 0},
       {L"12ab", 12},           {L"4294967295", 0xFFFFFFFFu},
       {L"4294967296", 0xFFFFFFFFu}, {L"99999999999999999999", 0xFFFFFFFFu},
-      {L"  77", 77},
+      {L"  77", 77},           {L"-1", 0xFFFFFFFFu},
+      {L"-4294967295", 1u},    {L"-4294967296", 0xFFFFFFFFu},
   };
   for (const Handle& c : cases) {
     SCOPED_TRACE(testing::Message() << "value " << testing::PrintToString(std::wstring(c.text)));
