@@ -155,22 +155,10 @@ class CAccessibleNode final : public IAccessible, public IEnumVARIANT {
     return Text(child, action, [](const AccessibleFacts& facts) { return facts.defaultAction; });
   }
   HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
-    if (!role) return E_POINTER;
-    SetEmpty(role);
-    AccessibleFacts facts;
-    const HRESULT hr = Facts(child, facts);
-    if (FAILED(hr)) return hr;
-    SetInteger(role, facts.role);
-    return S_OK;
+    return Integer(child, role, [](const AccessibleFacts& facts) { return facts.role; });
   }
   HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
-    if (!state) return E_POINTER;
-    SetEmpty(state);
-    AccessibleFacts facts;
-    const HRESULT hr = Facts(child, facts);
-    if (FAILED(hr)) return hr;
-    SetInteger(state, facts.state);
-    return S_OK;
+    return Integer(child, state, [](const AccessibleFacts& facts) { return facts.state; });
   }
   HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT, BSTR* help) override {
     if (help) *help = nullptr;
@@ -388,6 +376,17 @@ class CAccessibleNode final : public IAccessible, public IEnumVARIANT {
     const HRESULT hr = Facts(child, facts);
     if (FAILED(hr)) return hr;
     return ReturnText(pick(facts), out);
+  }
+
+  template <typename Pick>
+  HRESULT Integer(const VARIANT& child, VARIANT* out, Pick pick) const {
+    if (!out) return E_POINTER;
+    SetEmpty(out);
+    AccessibleFacts facts;
+    const HRESULT hr = Facts(child, facts);
+    if (FAILED(hr)) return hr;
+    SetInteger(out, pick(facts));
+    return S_OK;
   }
 
   LONG references_ = 1;
