@@ -19,6 +19,7 @@
 #include "payload/block_decoder.h"
 #include "payload/extraction_journal.h"
 #include "payload/item_names.h"
+#include "payload/new_files.h"
 
 namespace kw {
 
@@ -172,6 +173,7 @@ struct FileWrite {
   FilePlan plan;
   ExtractionJournal& journal;
   const CreateErrorFn& onCreateError;
+  NewFiles& newFiles;
   Laps& laps;
 };
 
@@ -193,7 +195,10 @@ Outcome CreateWithCallback(const FileWrite& item, UniqueHandle& file) {
   if (item.plan == FilePlan::kOverwrite && IsLink(item.path)) return Outcome::kRefused;
   DWORD error = ClearTheWay(item);
   if (error == 0) {
-    file = CreateOutputFile(item.path);
+    // The plan knows that nothing of that name, in any case, stands there
+    // now (an old file has just gone aside).
+    if (item.plan == FilePlan::kNew || item.plan == FilePlan::kReplace) file = item.newFiles.Create(item.path);
+    if (!file.Valid()) file = CreateOutputFile(item.path);
     if (file.Valid()) return Outcome::kWritten;
     error = GetLastError();
   }
@@ -375,6 +380,7 @@ SRes WriteItems(const OpenedArchive& archive, ISeekInStreamPtr stream, const std
   const CSzArEx& db = archive.Db();
   BlockDecoder blocks(db, stream);
   FolderWalk folders;
+  NewFiles newFiles;
   NameBuffer names(destination);
   Laps laps(profile);
   UInt32 current = ~0u;
@@ -416,7 +422,8 @@ SRes WriteItems(const OpenedArchive& archive, ISeekInStreamPtr stream, const std
       laps.To(&ExtractionProfile::createSeconds);
       continue;
     }
-    const FileWrite item{db, i, path, std::wstring_view(names.ItemPart()), plans[i], journal, onCreateError, laps};
+    const FileWrite item{db, i, path, std::wstring_view(names.ItemPart()), plans[i], journal, onCreateError, newFiles,
+                         laps};
     switch (WriteItem(item, data, size)) {
       case Outcome::kRefused: return finish(SZ_ERROR_ARCHIVE);
       case Outcome::kFailed: return finish(SZ_ERROR_FAIL);
