@@ -5,6 +5,7 @@
 
 #include <7z.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -333,6 +334,79 @@ TEST_F(Extraction, NewFilesAreCreatedOnlyWhereNothingStands) {
   EXPECT_EQ(ReadBytes(Path(L"target.txt")), "kept");
   EXPECT_EQ(ReadBytes(named + L"\\fresh.txt"), "new");
   EXPECT_FALSE(FileExists(Path(L"gone.txt")));
+}
+
+// Without a progress callback the files of a block are written while the
+// block is still being decoded. A block that then turns out bad (a byte
+// flipped late in it) ends exactly as it does when its files wait for the
+// whole block: the same failure, nothing of it left behind, and the error
+// callback never asked about one of its files (here a file held open).
+TEST_F(Extraction, ABlockThatTurnsOutBadEndsAlikeWhetherItsFilesWentEarlyOrNot) {
+  const std::wstring fixture = FixtureFolder() + L"\\product_v1.7z";
+  std::string bytes = ReadBytes(fixture);
+  std::wstring heldName, gateName;  // the sixth file of the first block, and the fifth
+  std::vector<std::wstring> blockFiles;  // all of its files
+  UInt64 flipAt = 0, packEnd = 0;
+  {
+    kw::FileSource source;
+    ASSERT_TRUE(source.Open(fixture));
+    kw::OpenedArchive archive;
+    ASSERT_EQ(archive.Open(source.Stream()), SZ_OK);
+    const CSzArEx& db = archive.Db();
+    const UInt64 packStart = db.dataPos + db.db.PackPositions[db.db.FoStartPackStreamIndex[0]];
+    packEnd = db.dataPos + db.db.PackPositions[db.db.FoStartPackStreamIndex[1]];
+    flipAt = packStart + (packEnd - packStart) * 4 / 5;
+    for (UInt32 i = 0; i < db.NumFiles; ++i) {
+      if (db.FileToFolder[i] != 0) continue;
+      std::wstring name(archive.ItemName(i));
+      for (wchar_t& c : name) c = c == L'/' ? L'\\' : c;
+      blockFiles.push_back(name);
+    }
+    ASSERT_GE(blockFiles.size(), 6u);
+    gateName = blockFiles[4];
+    heldName = blockFiles[5];
+  }
+  bytes[flipAt] = static_cast<char>(bytes[flipAt] ^ 0x55);
+  const std::wstring damaged = Path(L"damaged.7z");
+  ASSERT_TRUE(WriteBytes(damaged, bytes));
+
+  SRes results[2] = {};
+  for (const bool streamed : {true, false}) {
+    SCOPED_TRACE(streamed ? "streamed" : "whole blocks");
+    const std::wstring destination = Path(L"dest");
+    ASSERT_TRUE(CreateDirectoryW(destination.c_str(), nullptr));
+    const std::wstring held = destination + L"\\" + heldName;
+    CreateDirectoryW(held.substr(0, held.rfind(L'\\')).c_str(), nullptr);
+    ASSERT_TRUE(WriteBytes(held, "old"));
+    const std::vector<std::wstring> before = ListTree(destination);
+    HANDLE lock = CreateFileW(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+
+    kw::FileSource source;
+    ASSERT_TRUE(source.Open(damaged));
+    // Streamed, the damaged part waits until the file before the held one
+    // is written: the walk has then reached the held file.
+    GatedStream gated(source.Stream(), flipAt, packEnd,
+                      [&] { return !streamed || FileExists(destination + L"\\" + gateName); });
+    std::vector<std::wstring> asked, written;
+    const kw::CreateErrorFn onError = [&](const std::wstring& path, std::uint32_t) {
+      asked.push_back(path);
+      return kw::kCreateRetry;
+    };
+    const kw::ExtractProgressFn progress = [&](const std::wstring& path) { written.push_back(path); };
+    results[streamed] = kw::ExtractArchive(gated.Stream(), destination, streamed ? nullptr : progress, onError);
+    CloseHandle(lock);
+    EXPECT_NE(results[streamed], SZ_OK);
+    EXPECT_FALSE(gated.WaitedOut());
+    EXPECT_TRUE(asked.empty());
+    // (Empty files before the block are written and reported.)
+    for (const std::wstring& name : blockFiles)
+      EXPECT_EQ(std::count(written.begin(), written.end(), destination + L"\\" + name), 0);
+    EXPECT_EQ(ListTree(destination), before);
+    EXPECT_EQ(ReadBytes(held), "old");
+    RemoveTree(destination);
+  }
+  EXPECT_EQ(results[true], results[false]);
 }
 
 // A file another handle holds without sharing cannot be created; the error
