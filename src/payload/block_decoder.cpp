@@ -8,6 +8,7 @@
 #include <atomic>
 #include <system_error>
 
+#include "payload/accepted_coders.h"
 #include "payload/allocator.h"
 #include "payload/archive.h"
 
@@ -71,11 +72,17 @@ struct LockedRead {
 
 struct BlockDecoder::Slot {
   enum class State { kWaiting, kDecoding, kReady, kReleased };
+  BlockDecoder* owner = nullptr;
   UInt32 folder = 0;
   State state = State::kWaiting;
   std::size_t bytes = 0;  // counted against the budget from the start of its decode
   Byte* owned = nullptr;
   DecodedBlock block;
+  UInt32 nextToCheck = 0;  // the decoding thread's own: the first item not yet checked
+  // Under the lock: the items before this one are decoded and checked (the
+  // bad one, if any, is block.firstBadItem).
+  UInt32 checkedEnd = 0;
+  UInt32 waitedItem = kWholeBlock;  // the item the walk waits for
   ~Slot() { ISzAlloc_Free(&kDecoderAlloc, owned); }
 };
 
@@ -87,7 +94,9 @@ BlockDecoder::BlockDecoder(const CSzArEx& db, ISeekInStreamPtr stream, std::size
     const UInt32 folder = db.FileToFolder[i];
     if (folder == ~0u || folder == last) continue;
     auto slot = std::make_unique<Slot>();
+    slot->owner = this;
     slot->folder = folder;
+    slot->nextToCheck = db.FolderToFile[folder];
     slots_.push_back(std::move(slot));
     last = folder;
   }
@@ -140,7 +149,7 @@ void BlockDecoder::DecodeHeld(Slot& slot, std::unique_lock<std::mutex>& lock) {
   Decode(slot);
   lock.lock();
   slot.state = Slot::State::kReady;
-  changed_.notify_all();
+  walkChanged_.notify_all();
 }
 
 void BlockDecoder::Decode(Slot& slot) {
@@ -153,63 +162,84 @@ void BlockDecoder::Decode(Slot& slot) {
   look.bufSize = sizeof lookBuffer;
   look.realStream = &read.vt;
   LookToRead2_INIT(&look);
-  DecodeInto(slot, &look.vt);
+  const SRes result = DecodeInto(slot, &look.vt);
   const std::int64_t spent = Ticks() - started;
   std::lock_guard<std::mutex> lock(mutex_);
+  slot.block.result = result;
   decodeTicks_ += spent;
 }
 
-void BlockDecoder::DecodeInto(Slot& slot, ILookInStreamPtr look) {
-  const UInt32 folder = slot.folder;
-  DecodedBlock& block = slot.block;
-  const UInt64 unpacked = SzAr_GetFolderUnpackSize(&db_.db, folder);
-  if (unpacked != static_cast<std::size_t>(unpacked)) {
-    block.result = SZ_ERROR_MEM;
-    return;
-  }
+SRes BlockDecoder::DecodeInto(Slot& slot, ILookInStreamPtr look) {
+  const UInt64 unpacked = SzAr_GetFolderUnpackSize(&db_.db, slot.folder);
+  if (unpacked != static_cast<std::size_t>(unpacked)) return SZ_ERROR_MEM;
   const std::size_t size = static_cast<std::size_t>(unpacked);
   if (size != 0) {
     slot.owned = static_cast<Byte*>(ISzAlloc_Alloc(&kDecoderAlloc, size));
-    if (!slot.owned) {
-      block.result = SZ_ERROR_MEM;
-      return;
-    }
+    if (!slot.owned) return SZ_ERROR_MEM;
   }
-  block.result = SzAr_DecodeFolder(&db_.db, folder, look, db_.dataPos, slot.owned, size, &kDecoderAlloc);
-  if (block.result != SZ_OK) return;
-  block.bytes = slot.owned;
-  block.size = size;
-  // The items' own CRCs, here rather than on the walk's thread.
-  const UInt32 first = db_.FolderToFile[folder];
-  const UInt32 end = db_.FolderToFile[folder + 1];
-  const UInt64 base = db_.UnpackPositions[first];
-  for (UInt32 i = first; i < end && i < db_.NumFiles; ++i) {
-    if (db_.FileToFolder[i] != folder || !SzBitWithVals_Check(&db_.CRCs, i)) continue;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    slot.block.bytes = slot.owned;
+    slot.block.size = size;
+  }
+  return SzAr_DecodeFolderInSteps(&db_.db, slot.folder, look, db_.dataPos, slot.owned, size, &kDecoderAlloc,
+                                  &BlockDecoder::OnReady, &slot);
+}
+
+void BlockDecoder::OnReady(void* slot, std::size_t readyBytes) {
+  Slot& ready = *static_cast<Slot*>(slot);
+  ready.owner->Ready(ready, readyBytes);
+}
+
+void BlockDecoder::Ready(Slot& slot, std::size_t readyBytes) {
+  // The items' own CRCs, here rather than on the walk's thread, as soon as
+  // their bytes are final.
+  const UInt32 folder = slot.folder;
+  const UInt32 end = std::min(db_.FolderToFile[folder + 1], db_.NumFiles);
+  const UInt64 base = db_.UnpackPositions[db_.FolderToFile[folder]];
+  const std::size_t size = slot.block.size;  // set by this thread
+  UInt32 i = slot.nextToCheck, bad = ~0u;
+  for (; i < end; ++i) {
+    if (db_.FileToFolder[i] != folder) continue;
     const UInt64 offset = db_.UnpackPositions[i] - base;
     const UInt64 length = db_.UnpackPositions[i + 1] - db_.UnpackPositions[i];
     if (offset > size || length > size - offset) continue;  // the walk refuses it
-    if (CrcCalc(slot.owned + offset, static_cast<size_t>(length)) != db_.CRCs.Vals[i]) {
-      block.firstBadItem = i;
-      return;
+    if (offset + length > readyBytes) break;
+    if (SzBitWithVals_Check(&db_.CRCs, i) &&
+        CrcCalc(slot.owned + offset, static_cast<size_t>(length)) != db_.CRCs.Vals[i]) {
+      bad = i;
+      i = end;  // nothing after it is needed
+      break;
     }
   }
+  if (i == slot.nextToCheck) return;
+  slot.nextToCheck = i;
+  std::lock_guard<std::mutex> lock(mutex_);
+  slot.checkedEnd = i;
+  if (bad != ~0u) slot.block.firstBadItem = bad;
+  if (slot.waitedItem != kWholeBlock && slot.waitedItem < i) walkChanged_.notify_all();
 }
 
-const DecodedBlock& BlockDecoder::Take(UInt32 folder) {
-  static const DecodedBlock kMissing{SZ_ERROR_FAIL, nullptr, 0, ~0u};
+DecodedBlock BlockDecoder::Take(UInt32 folder, UInt32 item) {
   std::unique_lock<std::mutex> lock(mutex_);
   const auto at = std::find_if(slots_.begin(), slots_.end(), [folder](const std::unique_ptr<Slot>& slot) {
     return slot->folder == folder && slot->state != Slot::State::kReleased;
   });
-  if (at == slots_.end()) return kMissing;
+  if (at == slots_.end()) return DecodedBlock{SZ_ERROR_FAIL, nullptr, 0, ~0u};
   Slot& slot = **at;
   if (threads_.empty() && slot.state == Slot::State::kWaiting) {
     // Without threads of its own the walk decodes each block when it needs it.
     nextToStart_ = static_cast<UInt32>(at - slots_.begin()) + 1;
     DecodeHeld(slot, lock);
   }
-  changed_.wait(lock, [&slot] { return slot.state == Slot::State::kReady; });
-  return slot.block;
+  slot.waitedItem = item;
+  walkChanged_.wait(lock, [&slot, item] {
+    return slot.state == Slot::State::kReady || (item != kWholeBlock && item < slot.checkedEnd);
+  });
+  slot.waitedItem = kWholeBlock;
+  DecodedBlock seen = slot.block;
+  if (slot.state != Slot::State::kReady) seen.result = SZ_OK;  // not ended yet
+  return seen;
 }
 
 void BlockDecoder::Release(UInt32 folder) {

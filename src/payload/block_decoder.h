@@ -23,14 +23,18 @@ namespace kw {
 // whole, as it always was).
 inline constexpr std::size_t kDecodedBlocksBudget = 128u << 20;
 
-// One decoded block, handed to the walk.
+// A block as the walk sees it: decoded whole, or, while it is still being
+// decoded, as far as the item it waits for.
 struct DecodedBlock {
-  SRes result = SZ_OK;
+  SRes result = SZ_OK;  // the decode's failure, once it has ended
   const Byte* bytes = nullptr;
   std::size_t size = 0;
   // The first item of the block whose CRC does not match, or ~0u.
   UInt32 firstBadItem = ~0u;
 };
+
+// Take waits for the block's decode to end.
+inline constexpr UInt32 kWholeBlock = ~0u;
 
 // No threads of its own: the walk decodes each block when it takes it.
 inline constexpr unsigned kNoDecodingThreads = ~0u;
@@ -47,9 +51,11 @@ class BlockDecoder {
   BlockDecoder(const BlockDecoder&) = delete;
   BlockDecoder& operator=(const BlockDecoder&) = delete;
 
-  // Waits for block `folder`, which must be the next one in archive order
-  // after the last one taken. Valid until Release(folder).
-  const DecodedBlock& Take(UInt32 folder);
+  // Waits for block `folder` (the one taken last, or the next in archive
+  // order after it): until its decode has ended, or, given an `item` of it,
+  // until that item's bytes are decoded and checked against its CRC (or the
+  // decode has ended before that). The bytes stay valid until Release(folder).
+  DecodedBlock Take(UInt32 folder, UInt32 item = kWholeBlock);
   // The walk is done with `folder`: its memory goes, a later block may start.
   void Release(UInt32 folder);
 
@@ -66,7 +72,11 @@ class BlockDecoder {
   // Counts the slot's bytes as held, decodes it with `lock` released, and
   // marks it ready.
   void DecodeHeld(Slot& slot, std::unique_lock<std::mutex>& lock);
-  void DecodeInto(Slot& slot, ILookInStreamPtr look);
+  SRes DecodeInto(Slot& slot, ILookInStreamPtr look);
+  // The decoding thread has `readyBytes` of the slot final: the items within
+  // them are checked, and the walk hears of them.
+  static void OnReady(void* slot, std::size_t readyBytes);
+  void Ready(Slot& slot, std::size_t readyBytes);
   std::size_t BlockBytes(UInt32 folder) const;
 
   const CSzArEx& db_;
@@ -75,7 +85,8 @@ class BlockDecoder {
   std::mutex readMutex_;  // the shared stream's position
 
   mutable std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable changed_;      // for the decoding threads: a block taken or released
+  std::condition_variable walkChanged_;  // for the walk: what it waits for is there
   std::vector<std::unique_ptr<Slot>> slots_;  // by folder index
   UInt32 nextToStart_ = 0;
   std::size_t heldBytes_ = 0;

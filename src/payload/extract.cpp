@@ -19,6 +19,7 @@
 #include "payload/block_decoder.h"
 #include "payload/extraction_journal.h"
 #include "payload/item_names.h"
+#include "payload/new_files.h"
 
 namespace kw {
 
@@ -172,6 +173,9 @@ struct FileWrite {
   FilePlan plan;
   ExtractionJournal& journal;
   const CreateErrorFn& onCreateError;
+  // Waits until the item's block is decoded whole: 0, or its failure.
+  const std::function<SRes()>& settleBlock;
+  NewFiles& newFiles;
   Laps& laps;
 };
 
@@ -193,11 +197,16 @@ Outcome CreateWithCallback(const FileWrite& item, UniqueHandle& file) {
   if (item.plan == FilePlan::kOverwrite && IsLink(item.path)) return Outcome::kRefused;
   DWORD error = ClearTheWay(item);
   if (error == 0) {
-    file = CreateOutputFile(item.path);
+    // The plan knows that nothing of that name, in any case, stands there
+    // now (an old file has just gone aside).
+    if (item.plan == FilePlan::kNew || item.plan == FilePlan::kReplace) file = item.newFiles.Create(item.path);
+    if (!file.Valid()) file = CreateOutputFile(item.path);
     if (file.Valid()) return Outcome::kWritten;
     error = GetLastError();
   }
   if (error == 0 || !item.onCreateError) return Outcome::kFailed;
+  // Never ask about a file of a block that turns out bad.
+  if (item.settleBlock() != SZ_OK) return Outcome::kFailed;
   const std::int32_t answer = item.onCreateError(item.path, error);
   if (answer == kCreateSkip) return Outcome::kSkipped;
   if (answer != kCreateRetry) return Outcome::kFailed;
@@ -369,16 +378,25 @@ SRes PlanChanges(const OpenedArchive& archive, const std::wstring& destination, 
 
 // The walk itself; the caller undoes everything when it fails. Blocks are
 // decoded ahead on other threads; callbacks come on this one, in order.
+// Without a progress callback the files of a block are written while the
+// block is still being decoded, each as soon as its bytes are decoded and
+// match its CRC. Nothing of that reaches the caller before the whole block
+// has been decoded and found good: the walk waits for that before it asks
+// the error callback and before it stops or ends, so the callbacks and the
+// result are those of a walk that waited for every block, and the files a
+// failing block had written go with the rest of the undo.
 SRes WriteItems(const OpenedArchive& archive, ISeekInStreamPtr stream, const std::wstring& destination,
                 const std::vector<FilePlan>& plans, ExtractionJournal& journal, const ExtractProgressFn& progress,
                 const CreateErrorFn& onCreateError, ExtractionProfile* profile) {
   const CSzArEx& db = archive.Db();
   BlockDecoder blocks(db, stream);
   FolderWalk folders;
+  NewFiles newFiles;
   NameBuffer names(destination);
   Laps laps(profile);
+  const bool streamed = !progress;
   UInt32 current = ~0u;
-  const DecodedBlock* block = nullptr;
+  DecodedBlock block;
   const auto finish = [&](SRes result) {
     if (profile) {
       profile->decodeSeconds = blocks.DecodeSeconds();
@@ -387,39 +405,50 @@ SRes WriteItems(const OpenedArchive& archive, ISeekInStreamPtr stream, const std
     }
     return result;
   };
+  // The current block's decode, once it has ended: 0 or its failure.
+  const std::function<SRes()> settle = [&] { return current == ~0u ? SZ_OK : blocks.Take(current).result; };
+  const auto stop = [&](SRes result) {
+    const SRes verdict = settle();
+    return finish(verdict != SZ_OK ? verdict : result);
+  };
   for (UInt32 i = 0; i < db.NumFiles; ++i) {
     wchar_t* path = names.Compose(archive.ItemName(i), archive.ItemNameUnits(i));
-    if (!path) return finish(SZ_ERROR_MEM);
+    if (!path) return stop(SZ_ERROR_MEM);
     const bool isFolder = SzArEx_IsDir(&db, i);
     const UInt32 folder = db.FileToFolder[i];
     const Byte* data = nullptr;
     size_t size = 0;
     if (!isFolder && folder != ~0u) {
       if (folder != current) {
-        if (current != ~0u) blocks.Release(current);
+        if (current != ~0u) {
+          if (const SRes verdict = settle(); verdict != SZ_OK) return finish(verdict);
+          blocks.Release(current);
+        }
         current = folder;
-        block = &blocks.Take(folder);
-        laps.To(&ExtractionProfile::waitSeconds);
+        if (!streamed) block = blocks.Take(folder);
       }
-      if (block->result != SZ_OK) return finish(block->result);
+      if (streamed) block = blocks.Take(folder, i);
+      laps.To(&ExtractionProfile::waitSeconds);
+      if (block.result != SZ_OK) return finish(block.result);
       const UInt64 start = db.UnpackPositions[db.FolderToFile[folder]];
       const UInt64 offset = db.UnpackPositions[i] - start;
       const UInt64 length = db.UnpackPositions[i + 1] - db.UnpackPositions[i];
-      if (offset > block->size || length > block->size - offset) return finish(SZ_ERROR_FAIL);
-      if (i == block->firstBadItem) return finish(SZ_ERROR_CRC);
-      data = block->bytes + offset;
+      if (offset > block.size || length > block.size - offset) return stop(SZ_ERROR_FAIL);
+      if (i == block.firstBadItem) return stop(SZ_ERROR_CRC);
+      data = block.bytes + offset;
       size = static_cast<size_t>(length);
     }
-    if (!folders.CreateParents(path, names.ItemPart())) return finish(SZ_ERROR_ARCHIVE);
+    if (!folders.CreateParents(path, names.ItemPart())) return stop(SZ_ERROR_ARCHIVE);
     if (isFolder) {
-      if (!folders.CreateFolder(path)) return finish(SZ_ERROR_ARCHIVE);
+      if (!folders.CreateFolder(path)) return stop(SZ_ERROR_ARCHIVE);
       laps.To(&ExtractionProfile::createSeconds);
       continue;
     }
-    const FileWrite item{db, i, path, std::wstring_view(names.ItemPart()), plans[i], journal, onCreateError, laps};
+    const FileWrite item{db,           i,        path,  std::wstring_view(names.ItemPart()), plans[i], journal,
+                         onCreateError, settle, newFiles, laps};
     switch (WriteItem(item, data, size)) {
-      case Outcome::kRefused: return finish(SZ_ERROR_ARCHIVE);
-      case Outcome::kFailed: return finish(SZ_ERROR_FAIL);
+      case Outcome::kRefused: return stop(SZ_ERROR_ARCHIVE);
+      case Outcome::kFailed: return stop(SZ_ERROR_FAIL);
       case Outcome::kSkipped: continue;
       case Outcome::kWritten: break;
     }
@@ -427,7 +456,7 @@ SRes WriteItems(const OpenedArchive& archive, ISeekInStreamPtr stream, const std
     laps.To(&ExtractionProfile::finishSeconds);
     if (profile) ++profile->files;
   }
-  return finish(SZ_OK);
+  return stop(SZ_OK);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ inline constexpr std::uint32_t kFileWritePiece = 4u << 20;
 // threads' time, all together, which overlaps the walk.
 struct ExtractionProfile {
   double checkAndPlanSeconds = 0;  // names checked, destination listed, undo plan on disk
-  double waitSeconds = 0;          // the walk waiting for a block to be decoded
+  double waitSeconds = 0;          // the walk waiting for decoded bytes (a whole block, or an item of it)
   double createSeconds = 0;        // old files moved aside, folders and files created
   double writeSeconds = 0;         // file contents written
   double finishSeconds = 0;        // times, closing, attributes, progress calls

@@ -1,13 +1,15 @@
 // Blocks decoded ahead on threads of their own: each block arrives whole and
 // checked, in archive order, whatever the thread count, and the decoded
 // blocks held at once stay within the budget (a block larger than the
-// budget goes alone).
+// budget goes alone). A block is also handed out item by item while it is
+// still being decoded.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <7zCrc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -94,6 +96,53 @@ TEST(BlockDecoder, AWalkThatStopsEarlyEndsTheDecoding) {
     SCOPED_TRACE(taken);
     kw::BlockDecoder blocks(opened.archive.Db(), opened.source.Stream(), kw::kDecodedBlocksBudget, 2);
     for (UInt32 f = 0; f < taken; ++f) ASSERT_EQ(blocks.Take(f).result, SZ_OK);
+  }
+}
+
+// Item by item: each item's bytes are final and checked when the walk gets
+// them, behind a branch converter too (it works a dictionary behind the
+// decoder, over the bytes the decoder copies its matches from), and the
+// block then ends whole and good. With decoding threads the first item
+// comes while the rest of its block is still held back at the stream.
+TEST(BlockDecoder, HandsOutEachItemCheckedWhileItsBlockIsStillBeingDecoded) {
+  // LZMA2; LZMA2 behind BCJ and LZMA behind ARM, with a 64 KiB dictionary;
+  // and arrangements decoded whole (BCJ2, Copy).
+  for (const wchar_t* name : {L"product_v1.7z", L"bcj_stream.7z", L"arm_stream.7z", L"bcj2.7z", L"copy.7z"}) {
+    for (unsigned threads : {kw::kNoDecodingThreads, 2u}) {
+      SCOPED_TRACE(testing::Message() << testing::PrintToString(std::wstring(name)) << ", threads " << threads);
+      kw::FileSource source;
+      ASSERT_TRUE(source.Open(FixtureFolder() + L"\\" + name));
+      kw::OpenedArchive archive;
+      ASSERT_EQ(archive.Open(source.Stream()), SZ_OK);
+      const CSzArEx& db = archive.Db();
+      // Reads past the middle of the first block wait for its first item.
+      const bool steps = threads != kw::kNoDecodingThreads && std::wstring(name).find(L"stream") != std::wstring::npos;
+      const UInt64 packStart = db.dataPos + db.db.PackPositions[db.db.FoStartPackStreamIndex[0]];
+      const UInt64 packEnd = db.dataPos + db.db.PackPositions[db.db.FoStartPackStreamIndex[1]];
+      std::atomic<bool> firstItemTaken{!steps};
+      GatedStream gated(source.Stream(), packStart + (packEnd - packStart) / 2, packEnd,
+                        [&] { return firstItemTaken.load(); });
+      kw::BlockDecoder blocks(db, gated.Stream(), kw::kDecodedBlocksBudget, threads);
+      for (UInt32 f = 0; f < db.db.NumFolders; ++f) {
+        const UInt64 start = db.UnpackPositions[db.FolderToFile[f]];
+        for (UInt32 i = db.FolderToFile[f]; i < db.FolderToFile[f + 1]; ++i) {
+          if (db.FileToFolder[i] != f) continue;
+          const kw::DecodedBlock block = blocks.Take(f, i);
+          firstItemTaken = true;
+          ASSERT_EQ(block.result, SZ_OK) << "item " << i;
+          ASSERT_NE(block.firstBadItem, i);
+          if (!SzBitWithVals_Check(&db.CRCs, i)) continue;
+          const UInt64 offset = db.UnpackPositions[i] - start;
+          const size_t length = static_cast<size_t>(db.UnpackPositions[i + 1] - db.UnpackPositions[i]);
+          ASSERT_EQ(CrcCalc(block.bytes + offset, length), db.CRCs.Vals[i]) << "item " << i;
+        }
+        const kw::DecodedBlock whole = blocks.Take(f);
+        ASSERT_EQ(whole.result, SZ_OK);
+        EXPECT_EQ(whole.firstBadItem, ~0u);
+        blocks.Release(f);
+      }
+      EXPECT_FALSE(gated.WaitedOut());
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <7z.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "temp_folder.h"
 #include "host_link.h"
 #include "payload/archive.h"
+#include "payload/new_files.h"
 #include "payload/sources.h"
 #include "payload_test_support.h"
 
@@ -253,6 +255,158 @@ TEST_F(Extraction, ADestinationThatIsALinkIsWrittenThrough) {
   ASSERT_TRUE(link.Made());
   EXPECT_EQ(ExtractBytes(BuildArchive({{L"a/b.txt", false, "b"}}), Path(L"dest")), 0);
   EXPECT_EQ(ReadBytes(target + L"\\a\\b.txt"), "b");
+}
+
+// New files are made the quick way under Wine (by their Unix paths); they
+// must land exactly where, and under the name, their Windows paths say.
+TEST_F(Extraction, NewFilesLandWhereAndAsTheirWindowsPathsSay) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::wstring, std::string>> before;  // files there before ('\'-separated)
+    std::vector<ArchiveItem> items;
+    std::vector<std::wstring> tree;  // of the destination afterwards
+  };
+  const Case cases[] = {
+      {"trailing dot and space are dropped", {}, {{L"notes.", false, "n"}, {L"spaced ", false, "s"}},
+       {L"notes", L"spaced"}},
+      {"a folder there in another case", {{L"Data\\old.txt", "old"}}, {{L"data/new.txt", false, "new"}},
+       {L"Data\\", L"Data\\new.txt", L"Data\\old.txt"}},
+      {"a file there in another case", {{L"README.TXT", "old"}}, {{L"readme.txt", false, "new"}}, {L"readme.txt"}},
+      {"names beyond ASCII", {}, {{L"\u6570\u636e/\u6587\u4ef6 \u00df.txt", false, "new"}},
+       {L"\u6570\u636e\\", L"\u6570\u636e\\\u6587\u4ef6 \u00df.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Beyond ASCII in the destination too: the Unix path of its folder is
+    // converted back.
+    const std::wstring destination = Path(L"dest \u00fc\u76ee");
+    ASSERT_TRUE(CreateDirectoryW(destination.c_str(), nullptr));
+    for (const auto& [name, bytes] : c.before) {
+      const std::size_t at = name.rfind(L'\\');
+      if (at != std::wstring::npos) CreateDirectoryW((destination + L"\\" + name.substr(0, at)).c_str(), nullptr);
+      ASSERT_TRUE(WriteBytes(destination + L"\\" + name, bytes));
+    }
+    EXPECT_EQ(ExtractBytes(BuildArchive(c.items), destination), 0);
+    EXPECT_EQ(ListTree(destination), c.tree);
+    for (const ArchiveItem& item : c.items) {
+      std::wstring name = item.name;
+      for (wchar_t& ch : name) ch = ch == L'/' ? L'\\' : ch;
+      EXPECT_EQ(ReadBytes(destination + L"\\" + name), item.data);
+    }
+    RemoveTree(destination);
+  }
+}
+
+// Under Wine a file is created by its Unix path only where nothing stands:
+// never over an old file, never through a link; it lands in the folder its
+// Windows path names, whatever the case of that folder's name and whatever
+// its characters. Elsewhere nothing is created this way.
+TEST_F(Extraction, NewFilesAreCreatedOnlyWhereNothingStands) {
+  kw::NewFiles newFiles;
+  const std::wstring named = Path(L"\u00fc\u76ee Data");
+  ASSERT_TRUE(CreateDirectoryW(named.c_str(), nullptr));
+  if (!GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")) {
+    EXPECT_FALSE(newFiles.Create((named + L"\\fresh.txt").c_str()).Valid());
+    return;
+  }
+  kw::UniqueHandle fresh = newFiles.Create(Path(L"\u00dc\u76ee data\\fresh.txt").c_str());
+  ASSERT_TRUE(fresh.Valid());
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(fresh.Get(), "new", 3, &written, nullptr));
+  fresh.Close();
+  EXPECT_EQ(ReadBytes(named + L"\\fresh.txt"), "new");
+  EXPECT_EQ(ListTree(named), std::vector<std::wstring>{L"fresh.txt"});
+
+  // (The host makes links by ASCII paths only.)
+  ASSERT_TRUE(WriteBytes(Path(L"target.txt"), "kept"));
+  ASSERT_TRUE(WriteBytes(Path(L"old.txt"), "old"));
+  ASSERT_TRUE(WriteBytes(Path(L"gone.txt"), "gone"));
+  HostLink fileLink(Path(L"link.txt"), Path(L"target.txt"));
+  HostLink dangling(Path(L"dangling.txt"), Path(L"gone.txt"));
+  ASSERT_TRUE(fileLink.Made());
+  ASSERT_TRUE(dangling.Made());
+  ASSERT_TRUE(DeleteFileW(Path(L"gone.txt").c_str()));
+  for (const wchar_t* taken : {L"old.txt", L"link.txt", L"dangling.txt", L"\u00fc\u76ee Data\\fresh.txt"}) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(taken)));
+    EXPECT_FALSE(newFiles.Create(Path(taken).c_str()).Valid());
+  }
+  EXPECT_EQ(ReadBytes(Path(L"old.txt")), "old");
+  EXPECT_EQ(ReadBytes(Path(L"target.txt")), "kept");
+  EXPECT_EQ(ReadBytes(named + L"\\fresh.txt"), "new");
+  EXPECT_FALSE(FileExists(Path(L"gone.txt")));
+}
+
+// Without a progress callback the files of a block are written while the
+// block is still being decoded. A block that then turns out bad (a byte
+// flipped late in it) ends exactly as it does when its files wait for the
+// whole block: the same failure, nothing of it left behind, and the error
+// callback never asked about one of its files (here a file held open).
+TEST_F(Extraction, ABlockThatTurnsOutBadEndsAlikeWhetherItsFilesWentEarlyOrNot) {
+  const std::wstring fixture = FixtureFolder() + L"\\product_v1.7z";
+  std::string bytes = ReadBytes(fixture);
+  std::wstring heldName, gateName;  // the sixth file of the first block, and the fifth
+  std::vector<std::wstring> blockFiles;  // all of its files
+  UInt64 flipAt = 0, packEnd = 0;
+  {
+    kw::FileSource source;
+    ASSERT_TRUE(source.Open(fixture));
+    kw::OpenedArchive archive;
+    ASSERT_EQ(archive.Open(source.Stream()), SZ_OK);
+    const CSzArEx& db = archive.Db();
+    const UInt64 packStart = db.dataPos + db.db.PackPositions[db.db.FoStartPackStreamIndex[0]];
+    packEnd = db.dataPos + db.db.PackPositions[db.db.FoStartPackStreamIndex[1]];
+    flipAt = packStart + (packEnd - packStart) * 4 / 5;
+    for (UInt32 i = 0; i < db.NumFiles; ++i) {
+      if (db.FileToFolder[i] != 0) continue;
+      std::wstring name(archive.ItemName(i));
+      for (wchar_t& c : name) c = c == L'/' ? L'\\' : c;
+      blockFiles.push_back(name);
+    }
+    ASSERT_GE(blockFiles.size(), 6u);
+    gateName = blockFiles[4];
+    heldName = blockFiles[5];
+  }
+  bytes[flipAt] = static_cast<char>(bytes[flipAt] ^ 0x55);
+  const std::wstring damaged = Path(L"damaged.7z");
+  ASSERT_TRUE(WriteBytes(damaged, bytes));
+
+  SRes results[2] = {};
+  for (const bool streamed : {true, false}) {
+    SCOPED_TRACE(streamed ? "streamed" : "whole blocks");
+    const std::wstring destination = Path(L"dest");
+    ASSERT_TRUE(CreateDirectoryW(destination.c_str(), nullptr));
+    const std::wstring held = destination + L"\\" + heldName;
+    CreateDirectoryW(held.substr(0, held.rfind(L'\\')).c_str(), nullptr);
+    ASSERT_TRUE(WriteBytes(held, "old"));
+    const std::vector<std::wstring> before = ListTree(destination);
+    HANDLE lock = CreateFileW(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+
+    kw::FileSource source;
+    ASSERT_TRUE(source.Open(damaged));
+    // Streamed, the damaged part waits until the file before the held one
+    // is written: the walk has then reached the held file.
+    GatedStream gated(source.Stream(), flipAt, packEnd,
+                      [&] { return !streamed || FileExists(destination + L"\\" + gateName); });
+    std::vector<std::wstring> asked, written;
+    const kw::CreateErrorFn onError = [&](const std::wstring& path, std::uint32_t) {
+      asked.push_back(path);
+      return kw::kCreateRetry;
+    };
+    const kw::ExtractProgressFn progress = [&](const std::wstring& path) { written.push_back(path); };
+    results[streamed] = kw::ExtractArchive(gated.Stream(), destination, streamed ? nullptr : progress, onError);
+    CloseHandle(lock);
+    EXPECT_NE(results[streamed], SZ_OK);
+    EXPECT_FALSE(gated.WaitedOut());
+    EXPECT_TRUE(asked.empty());
+    // (Empty files before the block are written and reported.)
+    for (const std::wstring& name : blockFiles)
+      EXPECT_EQ(std::count(written.begin(), written.end(), destination + L"\\" + name), 0);
+    EXPECT_EQ(ListTree(destination), before);
+    EXPECT_EQ(ReadBytes(held), "old");
+    RemoveTree(destination);
+  }
+  EXPECT_EQ(results[true], results[false]);
 }
 
 // A file another handle holds without sharing cannot be created; the error

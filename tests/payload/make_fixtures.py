@@ -160,3 +160,19 @@ for version in (1, 2):
                     os.path.join(out, 'product_v%d.7z' % version), '.'], cwd=root, check=True)
 for version in (1, 2):
     clear(os.path.join(out, 'product_v%d' % version))
+
+# Code behind a branch converter with a small dictionary, in one solid
+# block of many files: while such a block is decoded, its converter runs a
+# dictionary behind the decoder, so the files of the block come out in
+# steps (LZMA2 with BCJ, LZMA with ARM).
+stream_root = os.path.join(out, 'stream_tree')
+clear(stream_root)
+os.makedirs(stream_root)
+for i in range(48):
+    with open(os.path.join(stream_root, 'code%02d.bin' % i), 'wb') as f:
+        f.write(machine_code(24 * 1024, 100 + i))
+for name, switches in (('bcj_stream.7z', ['-mf=BCJ', '-m0=LZMA2:d=64k']),
+                       ('arm_stream.7z', ['-mf=ARM', '-m0=LZMA:d=64k'])):
+    subprocess.run(['7zz', 'a', '-t7z', '-bd', '-bso0', '-bsp0', '-mmt=1', *switches,
+                    os.path.join(out, name), '.'], cwd=stream_root, check=True)
+clear(stream_root)

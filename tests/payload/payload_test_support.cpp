@@ -60,4 +60,32 @@ ULONGLONG ModifiedTime(const std::wstring& path) {
   return (ULONGLONG{data.ftLastWriteTime.dwHighDateTime} << 32) | data.ftLastWriteTime.dwLowDateTime;
 }
 
+GatedStream::GatedStream(ISeekInStreamPtr base, UInt64 from, UInt64 to, std::function<bool()> open)
+    : port_{{&GatedStream::Read, &GatedStream::Seek}, this}, base_(base), from_(from), to_(to), open_(std::move(open)) {}
+
+SRes GatedStream::Read(ISeekInStreamPtr stream, void* buffer, size_t* size) {
+  GatedStream* self = &Of(stream);
+  const auto at = static_cast<UInt64>(self->position_);
+  if (!self->opened_ && at < self->to_ && at + *size > self->from_) {
+    for (int waited = 0; !self->open_(); waited += 5) {
+      if (waited >= 10000) {
+        self->waitedOut_ = true;
+        break;
+      }
+      Sleep(5);
+    }
+    self->opened_ = true;
+  }
+  const SRes result = self->base_->Read(self->base_, buffer, size);
+  self->position_ += static_cast<Int64>(*size);
+  return result;
+}
+
+SRes GatedStream::Seek(ISeekInStreamPtr stream, Int64* offset, ESzSeek origin) {
+  GatedStream* self = &Of(stream);
+  const SRes result = self->base_->Seek(self->base_, offset, origin);
+  if (result == SZ_OK) self->position_ = *offset;
+  return result;
+}
+
 }  // namespace kwtest
