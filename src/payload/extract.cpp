@@ -432,17 +432,30 @@ SRes WriteItems(const OpenedArchive& archive, ISeekInStreamPtr stream, const std
 
 }  // namespace
 
-SRes ExtractArchive(ISeekInStreamPtr stream, const std::wstring& destination, const ExtractProgressFn& progress,
-                    const CreateErrorFn& onCreateError, const std::wstring& productKey, ExtractionProfile* profile) {
+namespace {
+
+// With `undo` false the walk keeps no record: the comparison of what the
+// record costs.
+SRes Extract(ISeekInStreamPtr stream, const std::wstring& destination, const ExtractProgressFn& progress,
+             const CreateErrorFn& onCreateError, const std::wstring& productKey, ExtractionProfile* profile,
+             bool undo) {
   auto archive = std::make_unique<OpenedArchive>();
   if (const SRes opened = archive->Open(stream); opened != SZ_OK) return opened;
   Laps laps(profile);
   if (const SRes named = CheckItemNames(*archive); named != SZ_OK) return named;
 
-  const std::unique_ptr<ExtractionJournal> journal = ExtractionJournal::Begin(destination, productKey);
+  const std::unique_ptr<ExtractionJournal> journal =
+      undo ? ExtractionJournal::Begin(destination, productKey) : ExtractionJournal::Unrecorded(destination);
   if (!journal) return SZ_ERROR_FAIL;
   std::vector<FilePlan> plans;
-  SRes result = PlanChanges(*archive, destination, *journal, plans);
+  SRes result = SZ_OK;
+  if (undo) {
+    result = PlanChanges(*archive, destination, *journal, plans);
+  } else {
+    plans.assign(archive->Db().NumFiles, FilePlan::kOverwrite);
+    for (UInt32 i = 0; i < archive->Db().NumFiles; ++i)
+      if (SzArEx_IsDir(&archive->Db(), i)) plans[i] = FilePlan::kNone;
+  }
   laps.To(&ExtractionProfile::checkAndPlanSeconds);
   if (result == SZ_OK)
     result = WriteItems(*archive, stream, destination, plans, *journal, progress, onCreateError, profile);
@@ -451,6 +464,18 @@ SRes ExtractArchive(ISeekInStreamPtr stream, const std::wstring& destination, co
   if (result != SZ_OK) journal->RollBack();
   laps.To(&ExtractionProfile::commitSeconds);
   return result;
+}
+
+}  // namespace
+
+SRes ExtractArchive(ISeekInStreamPtr stream, const std::wstring& destination, const ExtractProgressFn& progress,
+                    const CreateErrorFn& onCreateError, const std::wstring& productKey, ExtractionProfile* profile) {
+  return Extract(stream, destination, progress, onCreateError, productKey, profile, true);
+}
+
+SRes ExtractArchiveWithoutUndo(ISeekInStreamPtr stream, const std::wstring& destination,
+                               ExtractionProfile* profile) {
+  return Extract(stream, destination, nullptr, nullptr, std::wstring(), profile, false);
 }
 
 }  // namespace kw

@@ -57,4 +57,10 @@ SRes ExtractArchive(ISeekInStreamPtr stream, const std::wstring& destination, co
                     const CreateErrorFn& onCreateError, const std::wstring& productKey = kDefaultProductKey,
                     ExtractionProfile* profile = nullptr);
 
+// The benchmark's comparison, which the installer never calls: the same walk
+// without the undo record, as extractions were before it (old files
+// overwritten in place; a failure leaves whatever was written).
+SRes ExtractArchiveWithoutUndo(ISeekInStreamPtr stream, const std::wstring& destination,
+                               ExtractionProfile* profile = nullptr);
+
 }  // namespace kw

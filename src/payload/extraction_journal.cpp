@@ -485,6 +485,12 @@ std::unique_ptr<ExtractionJournal> ExtractionJournal::Begin(const std::wstring& 
   return nullptr;
 }
 
+std::unique_ptr<ExtractionJournal> ExtractionJournal::Unrecorded(const std::wstring& destination) {
+  std::unique_ptr<ExtractionJournal> journal(new ExtractionJournal(destination, std::wstring(), std::wstring()));
+  journal->recording_ = false;
+  return journal;
+}
+
 ExtractionJournal::~ExtractionJournal() {
   if (!done_) RollBack();
 }
@@ -506,6 +512,7 @@ bool ExtractionJournal::WriteFlushed(const std::string& bytes) {
 }
 
 bool ExtractionJournal::EndPlan() {
+  if (!recording_) return true;
   EncodeRecord(plan_, UndoStep::kPlanEnd, {}, nullptr);
   const bool written = plan_.size() <= kMaxJournalBytes && WriteFlushed(plan_);
   plan_ = std::string();
@@ -513,6 +520,7 @@ bool ExtractionJournal::EndPlan() {
 }
 
 bool ExtractionJournal::Append(UndoStep step, std::wstring_view name) {
+  if (!recording_) return true;
   std::string record;
   EncodeRecord(record, step, name, nullptr);
   return WriteFlushed(record);
@@ -559,6 +567,7 @@ bool ExtractionJournal::Commit() {
   // next start must know the new one is complete.
   if (!Append(UndoStep::kCommitted, {})) return false;
   done_ = true;
+  if (!recording_) return true;
   file_.Reset();
   RemoveAsideFolder(AsideFolder());
   Unregister(productKey_, JournalPath());
@@ -567,6 +576,7 @@ bool ExtractionJournal::Commit() {
 
 bool ExtractionJournal::RollBack() {
   done_ = true;
+  if (!recording_) return true;
   ParsedJournal journal;
   std::string bytes;
   if (file_.Valid() && ReadWhole(file_.Get(), bytes)) journal = ParseJournal(bytes);

@@ -35,6 +35,9 @@ class ExtractionJournal {
   // Picks an aside folder below `destination` and registers it; nothing else
   // is changed until EndPlan. Null when that fails (the trace says why).
   static std::unique_ptr<ExtractionJournal> Begin(const std::wstring& destination, const std::wstring& productKey);
+  // A journal that records nothing and undoes nothing (for a comparison of
+  // what the record costs): the plan, commit and roll back do nothing.
+  static std::unique_ptr<ExtractionJournal> Unrecorded(const std::wstring& destination);
   // A journal neither committed nor rolled back rolls back.
   ~ExtractionJournal();
   ExtractionJournal(const ExtractionJournal&) = delete;
@@ -75,6 +78,7 @@ class ExtractionJournal {
   std::string plan_;
   std::wstring knownAsideFolder_;
   bool done_ = false;
+  bool recording_ = true;
 };
 
 }  // namespace kw
