@@ -94,6 +94,10 @@ int wmain(int argc, wchar_t** argv) {
       withoutUndo ? kw::ExtractArchiveWithoutUndo(stream.Stream(), argv[2], &profile)
                   : kw::ExtractArchive(stream.Stream(), argv[2], nullptr, nullptr, kw::kDefaultProductKey, &profile);
   QueryPerformanceCounter(&end);
+  // The aside copies' deletion, which goes on after the return.
+  LARGE_INTEGER cleaned;
+  kw::WaitForExtractionCleanups();
+  QueryPerformanceCounter(&cleaned);
   const double cpuSeconds = ProcessCpuSeconds() - cpuBefore;
 
   PROCESS_MEMORY_COUNTERS memory{};
@@ -108,9 +112,10 @@ int wmain(int argc, wchar_t** argv) {
   // thread) and the decoding threads' time beside it.
   std::printf("cpu_seconds %.3f\nplan_seconds %.3f\nwait_seconds %.3f\ncreate_seconds %.3f\nwrite_seconds %.3f\n"
               "finish_seconds %.3f\ncommit_seconds %.3f\nthreads_decode_seconds %.3f\ndecoding_threads %u\n"
-              "peak_decoded_bytes %lu\nfiles %u\n",
+              "peak_decoded_bytes %lu\nfiles %u\ncleanup_seconds %.3f\n",
               cpuSeconds, profile.checkAndPlanSeconds, profile.waitSeconds, profile.createSeconds,
               profile.writeSeconds, profile.finishSeconds, profile.commitSeconds, profile.decodeSeconds,
-              profile.decodingThreads, static_cast<unsigned long>(profile.peakDecodedBytes), profile.files);
+              profile.decodingThreads, static_cast<unsigned long>(profile.peakDecodedBytes), profile.files,
+              Seconds(end, cleaned));
   return result == SZ_OK ? 0 : 1;
 }

@@ -18,7 +18,9 @@ decode-only time, where our time goes (decoding beside the walk, waiting for
 blocks, file creation, writing, the rest), our peak memory and the budget
 (archive size + the decoded blocks held at once, 128 MiB or the largest
 alone, + 32 MB), and an upgrade: ours again over its
-own output, every file replaced through the undo record. Then packs the same tree with kwpack twice, in its default
+own output, every file replaced through the undo record, against the same
+upgrade without the record (extract_bench --without-undo: old files
+overwritten in place), alternating in the same run. Then packs the same tree with kwpack twice, in its default
 solid blocks of at most 64 MiB and in one solid block per kind
 (--solid-block-mib 0), and prints what the bounded blocks cost in size (16 MiB
 blocks too).
@@ -251,13 +253,15 @@ def small_case(work, scale):
     upgrade_seconds = float(upgrade['seconds'])
     in_place_seconds = float(in_place_best['seconds'])
     print('ours over its own output (an upgrade: every file moved aside, replaced, the aside copies deleted): '
-          '%.2f s (whole Wine run %.2f s), %+.1f %% against a fresh extraction; file creation %.2f s, commit %.2f s'
+          '%.2f s (whole Wine run %.2f s), %+.1f %% against a fresh extraction; file creation %.2f s, commit %.2f s, '
+          'then the aside copies deleted in the background %.2f s'
           % (upgrade_seconds, upgrade_wall, 100.0 * (upgrade_seconds - seconds) / seconds,
-             float(upgrade['create_seconds']), float(upgrade['commit_seconds'])))
+             float(upgrade['create_seconds']), float(upgrade['commit_seconds']), float(upgrade['cleanup_seconds'])))
     print('the same upgrade without the undo record (old files overwritten in place): %.2f s (whole Wine run '
           '%.2f s); file creation %.2f s'
           % (in_place_seconds, in_place_wall, float(in_place_best['create_seconds'])))
-    print('all-or-nothing costs %+.1f %% of the upgrade (whole Wine run %+.1f %%; target <= +10 %%)'
+    print('all-or-nothing costs %+.1f %% of the upgrade until the call returns, %+.1f %% of the whole Wine run '
+          '(the background deletion included; target <= +10 %%)'
           % (100.0 * (upgrade_seconds - in_place_seconds) / in_place_seconds,
              100.0 * (upgrade_wall - in_place_wall) / in_place_wall))
     print('our peak memory: %.1f MB (working set %.1f MB, private %.1f MB); budget %.1f MB'

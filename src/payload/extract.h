@@ -50,12 +50,20 @@ struct ExtractionProfile {
 // is refused with 16 before anything is written. The first failure stops the
 // walk, and the destination gets back exactly what it held before: every
 // replaced file (moved aside, not copied, before it was overwritten) with
-// its times and attributes, and nothing the extraction created. A run that
+// its times and attributes, and nothing the extraction created. On success
+// the hidden aside folder below the destination is deleted in the
+// background (WaitForExtractionCleanups). A run that
 // is killed is undone by the next start (RestoreInterruptedExtraction with
 // the same `productKey`).
 SRes ExtractArchive(ISeekInStreamPtr stream, const std::wstring& destination, const ExtractProgressFn& progress,
                     const CreateErrorFn& onCreateError, const std::wstring& productKey = kDefaultProductKey,
                     ExtractionProfile* profile = nullptr);
+
+// After a successful extraction the old files' aside copies are deleted on a
+// background thread, while the caller goes on; this waits until every such
+// deletion has ended. Programs end it before they exit (it is an exit wait
+// of RunExitWaits).
+void WaitForExtractionCleanups();
 
 // The benchmark's comparison, which the installer never calls: the same walk
 // without the undo record, as extractions were before it (old files

@@ -6,13 +6,18 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "core/encoding.h"
 #include "core/folder_walk.h"
 #include "core/log.h"
+#include "core/outcome.h"
 #include "core/trace.h"
+#include "payload/extract.h"
 #include "payload/interrupted_extraction.h"
 #include "payload/item_names.h"
 
@@ -33,6 +38,8 @@ constexpr DWORD kMaxRegistryPath = 4096;
 // files at least.
 constexpr unsigned kDeletingThreads = 4;
 constexpr std::size_t kFilesPerDeletingThread = 64;
+// Handles of aside copies kept open for their deletion, at most.
+constexpr std::size_t kMaxHeldAside = 4096;
 
 // ---- records ------------------------------------------------------------
 // step (1 byte), name length in UTF-16 units (2), the time for kFolderTime
@@ -165,11 +172,31 @@ void DeleteOrSchedule(const std::wstring& path, bool folder) {
   if (!gone) MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
 
+// Runs `work`(i) for every i below `count` on up to kDeletingThreads
+// threads: under Wine each deletion is a few server round trips, and while
+// one thread waits for its answer another goes on with the next.
+template <typename Work>
+void OnSeveralThreads(std::size_t count, const Work& work) {
+  std::atomic<std::size_t> taken{0};
+  const auto take = [&] {
+    for (std::size_t at; (at = taken.fetch_add(1)) < count;) work(at);
+  };
+  std::vector<std::thread> helpers;
+  const unsigned threads = std::min<std::size_t>(kDeletingThreads, count / kFilesPerDeletingThread);
+  for (unsigned t = 1; t < threads; ++t) {
+    try {
+      helpers.emplace_back(take);
+    } catch (const std::system_error&) {
+      break;  // the threads there are do it all
+    }
+  }
+  take();
+  for (std::thread& helper : helpers) helper.join();
+}
+
 // Deletes a tree of our own; what cannot go now (a program still running
 // from the copy) goes at the next restart. Links are removed, not entered.
-// The files go first, on several threads: under Wine each deletion is a few
-// server round trips, and while one thread waits for its answer another
-// resolves its next path. The folders follow, innermost first.
+// The files go first, then the folders, innermost first.
 void DeleteTreeOrSchedule(const std::wstring& root) {
   std::vector<std::wstring> files, folders{root};
   for (std::size_t next = 0; next < folders.size(); ++next) {
@@ -188,16 +215,63 @@ void DeleteTreeOrSchedule(const std::wstring& root) {
       if (!search.Next(entry)) break;
     }
   }
-  std::atomic<std::size_t> taken{0};
-  const auto deleteFiles = [&] {
-    for (std::size_t at; (at = taken.fetch_add(1)) < files.size();) DeleteOrSchedule(files[at], false);
-  };
-  std::vector<std::thread> helpers;
-  const unsigned threads = std::min<std::size_t>(kDeletingThreads, files.size() / kFilesPerDeletingThread);
-  for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(deleteFiles);
-  deleteFiles();
-  for (std::thread& helper : helpers) helper.join();
+  OnSeveralThreads(files.size(), [&files](std::size_t at) { DeleteOrSchedule(files[at], false); });
   for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) DeleteOrSchedule(*folder, true);
+}
+
+// Deletes aside copies through the handles that moved them: no look-up of
+// their paths. One that will not go that way (read-only, say) stays for the
+// walk of the aside tree.
+void DeleteHeld(std::vector<UniqueHandle>& held) {
+  OnSeveralThreads(held.size(), [&held](std::size_t at) {
+    FILE_DISPOSITION_INFO dispose{TRUE};
+    SetFileInformationByHandle(held[at].Get(), FileDispositionInfo, &dispose, sizeof dispose);
+    held[at].Reset();
+  });
+  held.clear();
+}
+
+// ---- cleanups after a commit ------------------------------------------------
+// The aside copies of a committed extraction are deleted on a thread of
+// their own while the caller goes on; every such thread is joined before the
+// process ends (an exit wait, and at the latest the static destructor here).
+
+class Cleanups {
+ public:
+  ~Cleanups() { WaitAll(); }
+
+  template <typename Task>
+  void Start(Task task) {
+    AddExitWait(&WaitForExtractionCleanups);
+    auto shared = std::make_shared<Task>(std::move(task));
+    try {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      threads_.emplace_back([shared] { (*shared)(); });
+    } catch (const std::exception&) {
+      (*shared)();  // no thread: the caller waits for it instead
+    }
+  }
+
+  void WaitAll() {
+    for (;;) {
+      std::vector<std::thread> running;
+      {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        running.swap(threads_);
+      }
+      if (running.empty()) return;
+      for (std::thread& thread : running) thread.join();
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::thread> threads_;
+};
+
+Cleanups& RunningCleanups() {
+  static Cleanups cleanups;
+  return cleanups;
 }
 
 // The native form of a full path, as a rename by handle takes it: "\\??\\C:\\..."
@@ -545,7 +619,7 @@ DWORD ExtractionJournal::MoveAside(const std::wstring& path, std::wstring_view n
   // left to the error callback, as a file that cannot be overwritten. The
   // handle opened alone (no sharing) both tells that and moves the file: a
   // rename by handle costs no second look-up of the path.
-  const UniqueHandle alone(
+  UniqueHandle alone(
       CreateFileW(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!alone.Valid()) return GetLastError() != 0 ? GetLastError() : ERROR_GEN_FAILURE;
   const std::wstring ntTarget = NtPath(target);
@@ -557,7 +631,14 @@ DWORD ExtractionJournal::MoveAside(const std::wstring& path, std::wstring_view n
   info->RootDirectory = nullptr;
   info->FileNameLength = static_cast<DWORD>(nameBytes);
   std::copy(ntTarget.begin(), ntTarget.end(), info->FileName);
-  if (SetFileInformationByHandle(alone.Get(), FileRenameInfo, info, static_cast<DWORD>(rename.size()))) return 0;
+  if (SetFileInformationByHandle(alone.Get(), FileRenameInfo, info, static_cast<DWORD>(rename.size()))) {
+    // Kept to delete the copy at the commit without looking its path up
+    // again; a bounded number, as each is an open file of the system (and
+    // under Wine a descriptor of its server, shared by every program).
+    if (heldAside_.size() < kMaxHeldAside) heldAside_.push_back(std::move(alone));
+    movedAside_ = true;
+    return 0;
+  }
   const DWORD error = GetLastError();
   return error != 0 ? error : ERROR_GEN_FAILURE;
 }
@@ -568,15 +649,28 @@ bool ExtractionJournal::Commit() {
   if (!Append(UndoStep::kCommitted, {})) return false;
   done_ = true;
   if (!recording_) return true;
-  file_.Reset();
-  RemoveAsideFolder(AsideFolder());
-  Unregister(productKey_, JournalPath());
+  // The journal stays open until the copies are gone: another start finds
+  // the record in use and leaves it to this cleanup.
+  auto cleanup = [held = std::move(heldAside_), journal = std::move(file_), aside = AsideFolder(),
+                  productKey = productKey_, journalPath = JournalPath()]() mutable {
+    DeleteHeld(held);
+    journal.Reset();
+    RemoveAsideFolder(aside);
+    Unregister(productKey, journalPath);
+  };
+  // Without aside copies (a fresh install) there is little to delete: the
+  // caller gets its folder back without the aside one.
+  if (movedAside_)
+    RunningCleanups().Start(std::move(cleanup));
+  else
+    cleanup();
   return true;
 }
 
 bool ExtractionJournal::RollBack() {
   done_ = true;
   if (!recording_) return true;
+  heldAside_.clear();  // they hold the aside copies, which move back
   ParsedJournal journal;
   std::string bytes;
   if (file_.Valid() && ReadWhole(file_.Get(), bytes)) journal = ParseJournal(bytes);
@@ -592,6 +686,8 @@ bool ExtractionJournal::RollBack() {
   Unregister(productKey_, JournalPath());
   return true;
 }
+
+void WaitForExtractionCleanups() { RunningCleanups().WaitAll(); }
 
 // ---- start-up -------------------------------------------------------------
 

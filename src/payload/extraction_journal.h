@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/handles.h"
 
@@ -58,8 +59,9 @@ class ExtractionJournal {
   // has the file open).
   DWORD MoveAside(const std::wstring& path, std::wstring_view name);
 
-  // Success: recorded, then the aside copies, the journal and its
-  // registration go. False when the success cannot be recorded (roll back).
+  // Success: recorded; then the aside copies, the journal and its
+  // registration go on a background thread (WaitForExtractionCleanups).
+  // False when the success cannot be recorded (roll back).
   bool Commit();
   // Failure: the destination gets back what it held. False when something
   // could not be restored (the record then stays for the next start).
@@ -77,6 +79,8 @@ class ExtractionJournal {
   UniqueHandle file_;
   std::string plan_;
   std::wstring knownAsideFolder_;
+  std::vector<UniqueHandle> heldAside_;  // the first aside copies, by their moving handles
+  bool movedAside_ = false;
   bool done_ = false;
   bool recording_ = true;
 };

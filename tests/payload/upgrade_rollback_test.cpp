@@ -86,6 +86,7 @@ SRes ExtractFile(const std::wstring& archive, const std::wstring& destination, c
   int count = 0;
   const SRes result = kw::ExtractArchive(
       source.Stream(), destination, [&](const std::wstring&) { ++count; }, nullptr, productKey);
+  kw::WaitForExtractionCleanups();
   if (written) *written = count;
   return result;
 }
@@ -351,8 +352,9 @@ TEST_F(KilledUpgrade, NextStartRestoresVersionOneOrCompletesVersionTwo) {
     if (killing.pauseAt || killing.afterCall) EXPECT_TRUE(killed);
     // Only a run killed before it finished leaves a record.
     const bool pending = KeyExists(PendingKey());
+    // A run killed after the call may still be deleting the aside copies
+    // in the background: its record, committed, is completed by the next.
     if (killing.pauseAt) EXPECT_TRUE(pending) << "a killed run leaves its record";
-    if (killing.afterCall) EXPECT_FALSE(pending);
     const std::size_t logged = RestoreLogLines().size();
     RunNext();
     EXPECT_FALSE(KeyExists(PendingKey()));
