@@ -185,6 +185,41 @@ DWORD ClearTheWay(const FileWrite& item) {
   return 0;
 }
 
+// While the error callback runs for an old file in the way, the move of
+// that file by the script (NoteFileMoved) is noted here.
+class CallbackMoveWatch {
+ public:
+  explicit CallbackMoveWatch(const wchar_t* path) : path_(path), outer_(current_) {
+    if (path_) current_ = this;
+  }
+  ~CallbackMoveWatch() {
+    if (path_) current_ = outer_;
+  }
+  CallbackMoveWatch(const CallbackMoveWatch&) = delete;
+  CallbackMoveWatch& operator=(const CallbackMoveWatch&) = delete;
+
+  const std::wstring& MovedTo() const { return movedTo_; }
+  static void Note(const std::wstring& source, const std::wstring& target) {
+    if (!current_ || CompareStringOrdinal(source.c_str(), -1, current_->path_, -1, TRUE) != CSTR_EQUAL) return;
+    // A move into a folder keeps the file's name there.
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      const std::size_t separator = source.find_last_of(L"\\/");
+      current_->movedTo_ = target + L"\\" + source.substr(separator == std::wstring::npos ? 0 : separator + 1);
+    } else {
+      current_->movedTo_ = target;
+    }
+  }
+
+ private:
+  const wchar_t* path_;
+  CallbackMoveWatch* outer_;
+  std::wstring movedTo_;
+  static thread_local CallbackMoveWatch* current_;
+};
+
+thread_local CallbackMoveWatch* CallbackMoveWatch::current_ = nullptr;
+
 // Clears the way and creates the output file, asking the error callback
 // what to do when either fails. The callback is asked once per item.
 Outcome CreateWithCallback(const FileWrite& item, UniqueHandle& file) {
@@ -198,14 +233,21 @@ Outcome CreateWithCallback(const FileWrite& item, UniqueHandle& file) {
     error = GetLastError();
   }
   if (error == 0 || !item.onCreateError) return Outcome::kFailed;
+  // The script may move the blocking old file away itself (and answer
+  // retry): from where it went it joins the aside copies, so that a roll
+  // back brings it back.
+  const CallbackMoveWatch watch(item.plan == FilePlan::kReplace ? item.path : nullptr);
   const std::int32_t answer = item.onCreateError(item.path, error);
   if (answer == kCreateSkip) return Outcome::kSkipped;
   if (answer != kCreateRetry) return Outcome::kFailed;
-  // The script may have moved the blocking file away itself: whatever now
-  // stands at the path is ours, and goes again if the extraction fails.
-  if (item.plan == FilePlan::kReplace && item.journal.MoveAside(item.path, item.name) != 0 &&
-      PathExists(item.path))
-    return Outcome::kFailed;
+  if (item.plan == FilePlan::kReplace) {
+    if (!watch.MovedTo().empty() && item.journal.TakeAsideFrom(watch.MovedTo(), item.name) != 0)
+      DebugTrace(L"The old %s, moved to %s by the error callback, cannot join the aside copies (%u).\r\n",
+                 item.path, watch.MovedTo().c_str(), GetLastError());
+    // Whatever now stands at the path is ours, and goes again if the
+    // extraction fails.
+    if (item.journal.MoveAside(item.path, item.name) != 0 && PathExists(item.path)) return Outcome::kFailed;
+  }
   if (item.plan != FilePlan::kNew && !item.journal.Append(UndoStep::kNewFile, item.name)) return Outcome::kFailed;
   file = CreateOutputFile(item.path);
   return file.Valid() ? Outcome::kWritten : Outcome::kFailed;
@@ -467,6 +509,8 @@ SRes Extract(ISeekInStreamPtr stream, const std::wstring& destination, const Ext
 }
 
 }  // namespace
+
+void NoteFileMoved(const std::wstring& source, const std::wstring& target) { CallbackMoveWatch::Note(source, target); }
 
 SRes ExtractArchive(ISeekInStreamPtr stream, const std::wstring& destination, const ExtractProgressFn& progress,
                     const CreateErrorFn& onCreateError, const std::wstring& productKey, ExtractionProfile* profile) {

@@ -59,6 +59,12 @@ SRes ExtractArchive(ISeekInStreamPtr stream, const std::wstring& destination, co
                     const CreateErrorFn& onCreateError, const std::wstring& productKey = kDefaultProductKey,
                     ExtractionProfile* profile = nullptr);
 
+// The script's file functions report each file they move. When the error
+// callback moves the old file that is in the way (and answers
+// kCreateRetry), the extraction takes it from there into its aside copies:
+// a failure later brings it back to its place.
+void NoteFileMoved(const std::wstring& source, const std::wstring& target);
+
 // After a successful extraction the old files' aside copies are deleted on a
 // background thread, while the caller goes on; this waits until every such
 // deletion has ended. Programs end it before they exit (it is an exit wait

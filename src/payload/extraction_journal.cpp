@@ -600,20 +600,23 @@ bool ExtractionJournal::Append(UndoStep step, std::wstring_view name) {
   return WriteFlushed(record);
 }
 
-DWORD ExtractionJournal::MoveAside(const std::wstring& path, std::wstring_view name) {
-  std::wstring target = Join(AsideFolder(), kFilesName);
+std::wstring ExtractionJournal::AsidePath(std::wstring_view name) {
+  const std::wstring files = Join(AsideFolder(), kFilesName);
   // Folders of the aside tree, created once each: items come folder by folder.
   const std::size_t lastSeparator = name.rfind(L'\\');
   const std::wstring folder =
-      lastSeparator == std::wstring_view::npos ? target : Join(target, name.substr(0, lastSeparator));
+      lastSeparator == std::wstring_view::npos ? files : Join(files, name.substr(0, lastSeparator));
   if (folder != knownAsideFolder_) {
-    for (std::size_t at = folder.find(L'\\', target.size());; at = folder.find(L'\\', at + 1)) {
+    for (std::size_t at = folder.find(L'\\', files.size());; at = folder.find(L'\\', at + 1)) {
       CreateDirectoryW(folder.substr(0, at).c_str(), nullptr);
       if (at == std::wstring::npos) break;
     }
     knownAsideFolder_ = folder;
   }
-  target = Join(target, name);
+  return Join(files, name);
+}
+
+DWORD ExtractionJournal::MoveAside(const std::wstring& path, std::wstring_view name) {
   // A file some program has open (a running program's image, say) would
   // move, but its aside copy could then not go before a restart: it is
   // left to the error callback, as a file that cannot be overwritten. The
@@ -622,7 +625,21 @@ DWORD ExtractionJournal::MoveAside(const std::wstring& path, std::wstring_view n
   UniqueHandle alone(
       CreateFileW(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!alone.Valid()) return GetLastError() != 0 ? GetLastError() : ERROR_GEN_FAILURE;
-  const std::wstring ntTarget = NtPath(target);
+  return TakeAside(std::move(alone), name);
+}
+
+DWORD ExtractionJournal::TakeAsideFrom(const std::wstring& movedTo, std::wstring_view name) {
+  // By its path, shared: whoever holds the file let the script move it.
+  std::wstring aside = AsidePath(name);
+  if (!MoveFileExW(movedTo.c_str(), aside.c_str(), 0))
+    return GetLastError() != 0 ? GetLastError() : ERROR_GEN_FAILURE;
+  movedAside_ = true;
+  callbackMoves_.emplace_back(std::move(aside), movedTo);
+  return 0;
+}
+
+DWORD ExtractionJournal::TakeAside(UniqueHandle file, std::wstring_view name) {
+  const std::wstring ntTarget = NtPath(AsidePath(name));
   if (ntTarget.empty()) return ERROR_BAD_PATHNAME;
   const std::size_t nameBytes = ntTarget.size() * sizeof(wchar_t);
   std::vector<unsigned char> rename(sizeof(FILE_RENAME_INFO) + nameBytes);
@@ -631,11 +648,11 @@ DWORD ExtractionJournal::MoveAside(const std::wstring& path, std::wstring_view n
   info->RootDirectory = nullptr;
   info->FileNameLength = static_cast<DWORD>(nameBytes);
   std::copy(ntTarget.begin(), ntTarget.end(), info->FileName);
-  if (SetFileInformationByHandle(alone.Get(), FileRenameInfo, info, static_cast<DWORD>(rename.size()))) {
+  if (SetFileInformationByHandle(file.Get(), FileRenameInfo, info, static_cast<DWORD>(rename.size()))) {
     // Kept to delete the copy at the commit without looking its path up
     // again; a bounded number, as each is an open file of the system (and
     // under Wine a descriptor of its server, shared by every program).
-    if (heldAside_.size() < kMaxHeldAside) heldAside_.push_back(std::move(alone));
+    if (heldAside_.size() < kMaxHeldAside) heldAside_.push_back(std::move(file));
     movedAside_ = true;
     return 0;
   }
@@ -649,6 +666,9 @@ bool ExtractionJournal::Commit() {
   if (!Append(UndoStep::kCommitted, {})) return false;
   done_ = true;
   if (!recording_) return true;
+  // What the error callback moved goes back where it put it, for the
+  // script's own cleanup of that place (deletion at restart, say).
+  for (const auto& [aside, movedTo] : callbackMoves_) MoveFileExW(aside.c_str(), movedTo.c_str(), 0);
   // The journal stays open until the copies are gone: another start finds
   // the record in use and leaves it to this cleanup.
   auto cleanup = [held = std::move(heldAside_), journal = std::move(file_), aside = AsideFolder(),

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/handles.h"
@@ -58,6 +59,10 @@ class ExtractionJournal {
   // Returns 0 or the system error (a sharing violation while any program
   // has the file open).
   DWORD MoveAside(const std::wstring& path, std::wstring_view name);
+  // Moves the old file of item `name`, which the error callback moved to
+  // `movedTo`, into the aside folder, where a roll back finds it; the commit
+  // puts it back at `movedTo`. 0 or the system error (another volume, say).
+  DWORD TakeAsideFrom(const std::wstring& movedTo, std::wstring_view name);
 
   // Success: recorded; then the aside copies, the journal and its
   // registration go on a background thread (WaitForExtractionCleanups).
@@ -72,6 +77,10 @@ class ExtractionJournal {
   std::wstring AsideFolder() const;
   std::wstring JournalPath() const;
   bool WriteFlushed(const std::string& bytes);
+  // The path item `name` has in the aside folder; its folders are made.
+  std::wstring AsidePath(std::wstring_view name);
+  // Renames the file `file` is open on to its aside path.
+  DWORD TakeAside(UniqueHandle file, std::wstring_view name);
 
   std::wstring destination_;
   std::wstring productKey_;
@@ -80,6 +89,8 @@ class ExtractionJournal {
   std::string plan_;
   std::wstring knownAsideFolder_;
   std::vector<UniqueHandle> heldAside_;  // the first aside copies, by their moving handles
+  // Old files the error callback moved elsewhere: aside path, where it put them.
+  std::vector<std::pair<std::wstring, std::wstring>> callbackMoves_;
   bool movedAside_ = false;
   bool done_ = false;
   bool recording_ = true;
