@@ -151,7 +151,7 @@ void ClearReadOnly(const wchar_t* path) {
     SetFileAttributesW(path, attributes & ~FILE_ATTRIBUTE_READONLY);
 }
 
-enum class Outcome { kWritten, kSkipped, kFailed, kRefused };
+enum class Outcome { kWritten, kSkipped, kFailed, kRefused, kAtRestart };
 
 // What an item's file path holds before the extraction, decided before
 // anything changes.
@@ -173,6 +173,7 @@ struct FileWrite {
   ExtractionJournal& journal;
   const CreateErrorFn& onCreateError;
   Laps& laps;
+  const StageAtRestartFn& stageAtRestart;
 };
 
 // Frees the item's path: an old file goes aside (0), or the system error.
@@ -239,6 +240,7 @@ Outcome CreateWithCallback(const FileWrite& item, UniqueHandle& file) {
   const CallbackMoveWatch watch(item.plan == FilePlan::kReplace ? item.path : nullptr);
   const std::int32_t answer = item.onCreateError(item.path, error);
   if (answer == kCreateSkip) return Outcome::kSkipped;
+  if (answer == kCreateAtRestart && item.stageAtRestart) return Outcome::kAtRestart;
   if (answer != kCreateRetry) return Outcome::kFailed;
   if (item.plan == FilePlan::kReplace) {
     if (!watch.MovedTo().empty() && item.journal.TakeAsideFrom(watch.MovedTo(), item.name) != 0)
@@ -265,10 +267,13 @@ bool WriteAll(HANDLE file, const Byte* data, size_t size) {
   return size == 0;
 }
 
+Outcome WriteStaged(const FileWrite& item, const Byte* data, size_t size);
+
 Outcome WriteItem(const FileWrite& item, const Byte* data, size_t size) {
   UniqueHandle file;
   const Outcome created = CreateWithCallback(item, file);
   item.laps.To(&ExtractionProfile::createSeconds);
+  if (created == Outcome::kAtRestart) return WriteStaged(item, data, size);
   if (created != Outcome::kWritten) return created;
   const bool written = WriteAll(file.Get(), data, size);
   item.laps.To(&ExtractionProfile::writeSeconds);
@@ -285,6 +290,19 @@ Outcome WriteItem(const FileWrite& item, const Byte* data, size_t size) {
     if (attributes != FILE_ATTRIBUTE_ARCHIVE) SetFileAttributesW(item.path, attributes);
   }
   return Outcome::kWritten;
+}
+
+// The new copy of a file left for the restart goes where the caller stages
+// it, in the same pass; for the walk the item is skipped. A failure fails
+// the extraction, which then undoes everything.
+Outcome WriteStaged(const FileWrite& item, const Byte* data, size_t size) {
+  const std::wstring staged = item.stageAtRestart(item.path);
+  if (staged.empty()) return Outcome::kFailed;
+  static const CreateErrorFn kNoCallback;
+  static const StageAtRestartFn kNoStaging;
+  const FileWrite copy{item.db,      item.index, staged.c_str(), item.name, FilePlan::kNew,
+                       item.journal, kNoCallback, item.laps,      kNoStaging};
+  return WriteItem(copy, data, size) == Outcome::kWritten ? Outcome::kSkipped : Outcome::kFailed;
 }
 
 std::wstring CaseKey(std::wstring_view name) {
@@ -413,7 +431,8 @@ SRes PlanChanges(const OpenedArchive& archive, const std::wstring& destination, 
 // decoded ahead on other threads; callbacks come on this one, in order.
 SRes WriteItems(const OpenedArchive& archive, ISeekInStreamPtr stream, const std::wstring& destination,
                 const std::vector<FilePlan>& plans, ExtractionJournal& journal, const ExtractProgressFn& progress,
-                const CreateErrorFn& onCreateError, ExtractionProfile* profile) {
+                const CreateErrorFn& onCreateError, ExtractionProfile* profile,
+                const StageAtRestartFn& stageAtRestart) {
   const CSzArEx& db = archive.Db();
   BlockDecoder blocks(db, stream);
   FolderWalk folders;
@@ -458,11 +477,13 @@ SRes WriteItems(const OpenedArchive& archive, ISeekInStreamPtr stream, const std
       laps.To(&ExtractionProfile::createSeconds);
       continue;
     }
-    const FileWrite item{db, i, path, std::wstring_view(names.ItemPart()), plans[i], journal, onCreateError, laps};
+    const FileWrite item{db,   i, path, std::wstring_view(names.ItemPart()), plans[i], journal, onCreateError,
+                         laps, stageAtRestart};
     switch (WriteItem(item, data, size)) {
       case Outcome::kRefused: return finish(SZ_ERROR_ARCHIVE);
       case Outcome::kFailed: return finish(SZ_ERROR_FAIL);
-      case Outcome::kSkipped: continue;
+      case Outcome::kSkipped:
+      case Outcome::kAtRestart: continue;
       case Outcome::kWritten: break;
     }
     if (progress) progress(path);
@@ -480,7 +501,7 @@ namespace {
 // record costs.
 SRes Extract(ISeekInStreamPtr stream, const std::wstring& destination, const ExtractProgressFn& progress,
              const CreateErrorFn& onCreateError, const std::wstring& productKey, ExtractionProfile* profile,
-             bool undo) {
+             const StageAtRestartFn& stageAtRestart, bool undo) {
   auto archive = std::make_unique<OpenedArchive>();
   if (const SRes opened = archive->Open(stream); opened != SZ_OK) return opened;
   Laps laps(profile);
@@ -500,7 +521,8 @@ SRes Extract(ISeekInStreamPtr stream, const std::wstring& destination, const Ext
   }
   laps.To(&ExtractionProfile::checkAndPlanSeconds);
   if (result == SZ_OK)
-    result = WriteItems(*archive, stream, destination, plans, *journal, progress, onCreateError, profile);
+    result = WriteItems(*archive, stream, destination, plans, *journal, progress, onCreateError, profile,
+                        stageAtRestart);
   laps.Restart();  // the walk has counted its own parts
   if (result == SZ_OK && !journal->Commit()) result = SZ_ERROR_FAIL;
   if (result != SZ_OK) journal->RollBack();
@@ -513,13 +535,14 @@ SRes Extract(ISeekInStreamPtr stream, const std::wstring& destination, const Ext
 void NoteFileMoved(const std::wstring& source, const std::wstring& target) { CallbackMoveWatch::Note(source, target); }
 
 SRes ExtractArchive(ISeekInStreamPtr stream, const std::wstring& destination, const ExtractProgressFn& progress,
-                    const CreateErrorFn& onCreateError, const std::wstring& productKey, ExtractionProfile* profile) {
-  return Extract(stream, destination, progress, onCreateError, productKey, profile, true);
+                    const CreateErrorFn& onCreateError, const std::wstring& productKey, ExtractionProfile* profile,
+                    const StageAtRestartFn& stageAtRestart) {
+  return Extract(stream, destination, progress, onCreateError, productKey, profile, stageAtRestart, true);
 }
 
 SRes ExtractArchiveWithoutUndo(ISeekInStreamPtr stream, const std::wstring& destination,
                                ExtractionProfile* profile) {
-  return Extract(stream, destination, nullptr, nullptr, std::wstring(), profile, false);
+  return Extract(stream, destination, nullptr, nullptr, std::wstring(), profile, nullptr, false);
 }
 
 }  // namespace kw

@@ -22,6 +22,14 @@ using ExtractProgressFn = std::function<void(const std::wstring& path)>;
 using CreateErrorFn = std::function<std::int32_t(const std::wstring& path, std::uint32_t error)>;
 inline constexpr std::int32_t kCreateRetry = 0;
 inline constexpr std::int32_t kCreateSkip = 1;
+// The answer that leaves the new file for the next restart (an old file held
+// open without sharing): the walk writes it where the StageAtRestartFn says
+// instead, makes no progress call for it and goes on. Without that function
+// the answer stops, as any other.
+inline constexpr std::int32_t kCreateAtRestart = 3;
+// Called with the full path of such a file; returns where its new copy waits
+// (its folder made), or "" when it cannot (the extraction then fails).
+using StageAtRestartFn = std::function<std::wstring(const std::wstring& path)>;
 
 // Files are written in pieces of at most this many bytes.
 inline constexpr std::uint32_t kFileWritePiece = 4u << 20;
@@ -57,7 +65,7 @@ struct ExtractionProfile {
 // the same `productKey`).
 SRes ExtractArchive(ISeekInStreamPtr stream, const std::wstring& destination, const ExtractProgressFn& progress,
                     const CreateErrorFn& onCreateError, const std::wstring& productKey = kDefaultProductKey,
-                    ExtractionProfile* profile = nullptr);
+                    ExtractionProfile* profile = nullptr, const StageAtRestartFn& stageAtRestart = nullptr);
 
 // The script's file functions report each file they move. When the error
 // callback moves the old file that is in the way (and answers

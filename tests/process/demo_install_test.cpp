@@ -9,6 +9,7 @@
 #include <tlhelp32.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -641,8 +642,21 @@ TEST_F(DemoInstall, AFileHeldOpenWithoutSharingIsReplacedAtRestartAndEndsWith301
   EXPECT_FALSE(FileExists(staging));
 }
 
+// The new copy of a file left for the restart is written in the
+// extraction's own pass: when that fails, the whole extraction is undone.
 TEST_F(DemoInstall, AnExtractionFailureEndsWith1603AndLogsTheMessage) {
   ASSERT_EQ(Install(L"/InstallSlience true").run.exitCode, 0u);
+  // Another file of the product (no program that may be running), changed
+  // since: the failed run leaves it so.
+  std::vector<std::wstring> payload;
+  ListFiles(PayloadFolder(), L"", payload);
+  const auto other = std::find_if(payload.begin(), payload.end(), [](const std::wstring& name) {
+    const std::wstring kind = name.substr(name.size() > 4 ? name.size() - 4 : 0);
+    return name != L"readme.txt" && kind != L".exe" && kind != L".dll";
+  });
+  ASSERT_NE(other, payload.end());
+  const std::wstring changed = DefaultFolder() + L"\\" + *other;
+  ASSERT_TRUE(WriteBytes(changed, "changed since the install"));
   // Held without sharing: neither replaced nor moved aside; and where its
   // new copy would wait for the restart stands a file.
   HeldFile held(DefaultFolder() + L"\\readme.txt");
@@ -667,6 +681,8 @@ TEST_F(DemoInstall, AnExtractionFailureEndsWith1603AndLogsTheMessage) {
             std::wstring::npos);
   EXPECT_EQ(LoggedOutcome(), L"outcome: failed, exit code 1603");
   EXPECT_TRUE(Calls().empty()) << "nothing reported";
+  EXPECT_EQ(ReadBytes(changed), "changed since the install") << "the extraction was undone";
+  EXPECT_EQ(ReadBytes(DefaultFolder() + L".restart"), "in the way");
 }
 
 TEST_F(DemoInstall, AMissingStatisticsEntryPointFailsItsAssertAfterTheInstallation) {
