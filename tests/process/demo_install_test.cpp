@@ -747,6 +747,28 @@ TEST_F(DemoInstall, UninstallerRemovesTheProduct) {
   EXPECT_EQ(Count(calls, L"stat_close 50"), 1);
 }
 
+// Uninstalled before the restart an installation that ended with 3010 waits
+// for: the waiting new copies go too, and the restart puts nothing of the
+// removed product back.
+TEST_F(DemoInstall, UninstallBeforeTheRestartRemovesTheCopiesWaitingForIt) {
+  ASSERT_EQ(Install(L"/InstallSlience true").run.exitCode, 0u);
+  const std::wstring folder = DefaultFolder();
+  {
+    HeldFile held(folder + L"\\readme.txt");
+    ASSERT_TRUE(held.Held());
+    ASSERT_EQ(Install(L"/InstallSlience true").run.exitCode, 3010u);
+  }
+  ASSERT_TRUE(FileExists(folder + L".restart\\readme.txt"));
+  RunUninstaller(folder, standinLog_);
+  EXPECT_FALSE(FileExists(folder));
+  EXPECT_FALSE(FileExists(folder + L".restart"));
+  ChildOptions restart;
+  restart.commandLine = L"wineboot.exe -r";
+  ASSERT_TRUE(RunChild(restart).started);
+  EXPECT_FALSE(FileExists(folder)) << "the restart put a file of the removed product back";
+  EXPECT_FALSE(FileExists(folder + L".restart"));
+}
+
 // "/path:" may name a folder of the user's: the uninstaller then removes the
 // product's own files and keeps the folder with what else is in it. A
 // well-known shell folder, or one that holds such folders (the profile holds
