@@ -493,10 +493,6 @@ SRes WriteItems(const OpenedArchive& archive, ISeekInStreamPtr stream, const std
   return finish(SZ_OK);
 }
 
-}  // namespace
-
-namespace {
-
 // With `undo` false the walk keeps no record: the comparison of what the
 // record costs.
 SRes Extract(ISeekInStreamPtr stream, const std::wstring& destination, const ExtractProgressFn& progress,
