@@ -1,5 +1,7 @@
 // Extracts a payload archive the way the installer does and prints what it
-// took: extract_bench STORED.7z DEST
+// took: extract_bench STORED.7z DEST [--without-undo]
+// --without-undo: the same walk without the undo record (old files
+// overwritten in place), the comparison for what the record costs.
 // STORED.7z is an archive in the payload's stored form (bytes 0 and 1
 // exchanged). It is read as the installer reads its resource from its own
 // file: through a window of the file that presents the standard signature.
@@ -36,8 +38,9 @@ double ProcessCpuSeconds() {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: extract_bench STORED.7z DEST\n");
+  const bool withoutUndo = argc == 4 && std::wstring(argv[3]) == L"--without-undo";
+  if (argc != 3 && !withoutUndo) {
+    std::fprintf(stderr, "usage: extract_bench STORED.7z DEST [--without-undo]\n");
     return 2;
   }
   kw::UniqueHandle file(CreateFileW(argv[1], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
@@ -87,8 +90,14 @@ int wmain(int argc, wchar_t** argv) {
   kw::FileSeekStream stream(file.Get(), 0, archiveSize);
   if (!stream.PresentSwappedSignature()) return 1;
   kw::ExtractionProfile profile;
-  const SRes result = kw::ExtractArchive(stream.Stream(), argv[2], nullptr, nullptr, kw::kDefaultProductKey, &profile);
+  const SRes result =
+      withoutUndo ? kw::ExtractArchiveWithoutUndo(stream.Stream(), argv[2], &profile)
+                  : kw::ExtractArchive(stream.Stream(), argv[2], nullptr, nullptr, kw::kDefaultProductKey, &profile);
   QueryPerformanceCounter(&end);
+  // The aside copies' deletion, which goes on after the return.
+  LARGE_INTEGER cleaned;
+  kw::WaitForExtractionCleanups();
+  QueryPerformanceCounter(&cleaned);
   const double cpuSeconds = ProcessCpuSeconds() - cpuBefore;
 
   PROCESS_MEMORY_COUNTERS memory{};
@@ -103,9 +112,10 @@ int wmain(int argc, wchar_t** argv) {
   // thread) and the decoding threads' time beside it.
   std::printf("cpu_seconds %.3f\nplan_seconds %.3f\nwait_seconds %.3f\ncreate_seconds %.3f\nwrite_seconds %.3f\n"
               "finish_seconds %.3f\ncommit_seconds %.3f\nthreads_decode_seconds %.3f\ndecoding_threads %u\n"
-              "peak_decoded_bytes %lu\nfiles %u\n",
+              "peak_decoded_bytes %lu\nfiles %u\ncleanup_seconds %.3f\n",
               cpuSeconds, profile.checkAndPlanSeconds, profile.waitSeconds, profile.createSeconds,
               profile.writeSeconds, profile.finishSeconds, profile.commitSeconds, profile.decodeSeconds,
-              profile.decodingThreads, static_cast<unsigned long>(profile.peakDecodedBytes), profile.files);
+              profile.decodingThreads, static_cast<unsigned long>(profile.peakDecodedBytes), profile.files,
+              Seconds(end, cleaned));
   return result == SZ_OK ? 0 : 1;
 }

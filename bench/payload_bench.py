@@ -18,7 +18,9 @@ decode-only time, where our time goes (decoding beside the walk, waiting for
 blocks, file creation, writing, the rest), our peak memory and the budget
 (archive size + the decoded blocks held at once, 128 MiB or the largest
 alone, + 32 MB), and an upgrade: ours again over its
-own output, every file replaced through the undo record. Then packs the same tree with kwpack twice, in its default
+own output, every file replaced through the undo record, against the same
+upgrade without the record (extract_bench --without-undo: old files
+overwritten in place), alternating in the same run. Then packs the same tree with kwpack twice, in its default
 solid blocks of at most 64 MiB and in one solid block per kind
 (--solid-block-mib 0), and prints what the bounded blocks cost in size (16 MiB
 blocks too).
@@ -188,8 +190,10 @@ def small_case(work, scale):
     ours_out, theirs_out = os.path.join(work, 'out-ours'), os.path.join(work, 'out-7zz')
     # The machine may be shared: each side runs scale.runs times, alternating, into
     # an empty folder each time, and its best run counts. Ours runs a second
-    # time over its own output: an upgrade that replaces every file.
-    theirs, theirs_mt, ours, upgrades = [], [], [], []
+    # time over its own output: an upgrade that replaces every file; and a
+    # third time the same upgrade without the undo record (old files
+    # overwritten in place), the comparison for what all-or-nothing costs.
+    theirs, theirs_mt, ours, upgrades, in_place = [], [], [], [], []
     runs = scale.runs
     for _ in range(runs):
         for out in (ours_out, theirs_out):
@@ -201,6 +205,7 @@ def small_case(work, scale):
         theirs_mt.append(measured(['7zz', 'x', '-mmt=2', '-bd', '-bso0', '-bsp0', '-o' + theirs_out, archive]))
         ours.append(measured([WINE_RUN, BENCH_EXE, 'Z:' + stored, 'Z:' + ours_out]))
         upgrades.append(measured([WINE_RUN, BENCH_EXE, 'Z:' + stored, 'Z:' + ours_out]))
+        in_place.append(measured([WINE_RUN, BENCH_EXE, 'Z:' + stored, 'Z:' + ours_out, '--without-undo']))
     theirs_seconds, theirs_rss, theirs_cpu, _ = min(theirs)
     theirs_mt_seconds, _, theirs_mt_cpu, _ = min(theirs_mt)
 
@@ -212,6 +217,9 @@ def small_case(work, scale):
     figures, wall = reports[best], ours[best][0]
     seconds = float(figures['seconds'])
     upgrade = min((report(run) for run in upgrades), key=lambda f: float(f['seconds']))
+    upgrade_wall = min(run[0] for run in upgrades)
+    in_place_best = min((report(run) for run in in_place), key=lambda f: float(f['seconds']))
+    in_place_wall = min(run[0] for run in in_place)
     unpacked = int(figures['unpacked_bytes'])
     archive_bytes = int(figures['archive_bytes'])
     largest = int(figures['largest_folder_bytes'])
@@ -243,10 +251,19 @@ def small_case(work, scale):
     print('ratio ours/7-Zip: %.3f against -mmt=1 (target <= 1.0), %.3f against -mmt=2 (target <= 1.3)'
           % (seconds / theirs_seconds, seconds / theirs_mt_seconds))
     upgrade_seconds = float(upgrade['seconds'])
+    in_place_seconds = float(in_place_best['seconds'])
     print('ours over its own output (an upgrade: every file moved aside, replaced, the aside copies deleted): '
-          '%.2f s, %+.1f %% against a fresh extraction (target <= +10 %%); file creation %.2f s, commit %.2f s'
-          % (upgrade_seconds, 100.0 * (upgrade_seconds - seconds) / seconds, float(upgrade['create_seconds']),
-             float(upgrade['commit_seconds'])))
+          '%.2f s (whole Wine run %.2f s), %+.1f %% against a fresh extraction; file creation %.2f s, commit %.2f s, '
+          'then the aside copies deleted in the background %.2f s'
+          % (upgrade_seconds, upgrade_wall, 100.0 * (upgrade_seconds - seconds) / seconds,
+             float(upgrade['create_seconds']), float(upgrade['commit_seconds']), float(upgrade['cleanup_seconds'])))
+    print('the same upgrade without the undo record (old files overwritten in place): %.2f s (whole Wine run '
+          '%.2f s); file creation %.2f s'
+          % (in_place_seconds, in_place_wall, float(in_place_best['create_seconds'])))
+    print('all-or-nothing costs %+.1f %% of the upgrade until the call returns, %+.1f %% of the whole Wine run '
+          '(the background deletion included; target <= +10 %%)'
+          % (100.0 * (upgrade_seconds - in_place_seconds) / in_place_seconds,
+             100.0 * (upgrade_wall - in_place_wall) / in_place_wall))
     print('our peak memory: %.1f MB (working set %.1f MB, private %.1f MB); budget %.1f MB'
           % (peak / MB, int(figures['peak_working_set_bytes']) / MB, int(figures['peak_private_bytes']) / MB,
              budget / MB))

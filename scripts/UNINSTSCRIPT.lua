@@ -249,6 +249,12 @@ function doUninstall()
     Lua_Logout("kept " .. folder .. ": the installation did not make it")
     remove_product_files(folder)
   end
+  -- New copies an installation left for the next restart (it ended with
+  -- 3010): the restart would put files of the removed product back.
+  local waiting = folder .. ".restart"
+  if CheckPathExist(waiting) then
+    Lua_DelFileRecursiveEx(waiting, move_aside)
+  end
   if move_aside_folder ~= temp_folder then
     Lua_DelFileRecursive(move_aside_folder)
     Lua_DeleteFileAfterReboot(move_aside_folder)

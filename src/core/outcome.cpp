@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 #include "core/log.h"
 
@@ -11,6 +14,16 @@ namespace kw {
 namespace {
 
 std::atomic<bool> g_restartRequired{false};
+
+std::mutex& ExitWaitsMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::vector<void (*)()>& ExitWaits() {
+  static std::vector<void (*)()> waits;
+  return waits;
+}
 
 }  // namespace
 
@@ -28,7 +41,23 @@ const char* OutcomeName(unsigned code) {
 
 void LogOutcome(unsigned code) { KW_LOG_INFO("outcome: {}, exit code {}", OutcomeName(code), code); }
 
+void AddExitWait(void (*wait)()) {
+  const std::lock_guard<std::mutex> lock(ExitWaitsMutex());
+  std::vector<void (*)()>& waits = ExitWaits();
+  if (std::find(waits.begin(), waits.end(), wait) == waits.end()) waits.push_back(wait);
+}
+
+void RunExitWaits() {
+  std::vector<void (*)()> waits;
+  {
+    const std::lock_guard<std::mutex> lock(ExitWaitsMutex());
+    waits = ExitWaits();
+  }
+  for (void (*wait)() : waits) wait();
+}
+
 void EndProcess(unsigned code) {
+  RunExitWaits();
   LogOutcome(code);
   ExitProcess(code);
 }

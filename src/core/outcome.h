@@ -10,7 +10,15 @@ const char* OutcomeName(unsigned code);
 // The log line that closes a run: "outcome: <name>, exit code <code>".
 void LogOutcome(unsigned code);
 
-// Logs the outcome and ends the process with `code`, from any thread.
+// Work a run leaves to a background thread (deleting moved-aside copies
+// after an extraction) must end before the process does: the wait is
+// registered once and called by RunExitWaits, which EndProcess and the
+// installer's own return call before the outcome line.
+void AddExitWait(void (*wait)());
+void RunExitWaits();
+
+// Runs the exit waits, logs the outcome and ends the process with `code`,
+// from any thread.
 [[noreturn]] void EndProcess(unsigned code);
 [[noreturn]] inline void EndProcess(ExitCode code) { EndProcess(ToProcessCode(code)); }
 

@@ -42,8 +42,9 @@ void ScheduleLogDeletion(const std::wstring& tempLogPath) {
   if (!tempLogPath.empty()) MoveFileExW(tempLogPath.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
 
-// The exit code, logged as the run's last line.
+// The exit code, logged as the run's last line once background work ended.
 int Finish(ExitCode code) {
+  RunExitWaits();
   LogOutcome(ToProcessCode(code));
   return static_cast<int>(ToProcessCode(code));
 }

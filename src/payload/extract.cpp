@@ -152,7 +152,7 @@ void ClearReadOnly(const wchar_t* path) {
     SetFileAttributesW(path, attributes & ~FILE_ATTRIBUTE_READONLY);
 }
 
-enum class Outcome { kWritten, kSkipped, kFailed, kRefused };
+enum class Outcome { kWritten, kSkipped, kFailed, kRefused, kAtRestart };
 
 // What an item's file path holds before the extraction, decided before
 // anything changes.
@@ -177,6 +177,7 @@ struct FileWrite {
   const std::function<SRes()>& settleBlock;
   NewFiles& newFiles;
   Laps& laps;
+  const StageAtRestartFn& stageAtRestart;
 };
 
 // Frees the item's path: an old file goes aside (0), or the system error.
@@ -188,6 +189,41 @@ DWORD ClearTheWay(const FileWrite& item) {
   if (item.plan == FilePlan::kOverwrite) ClearReadOnly(item.path);
   return 0;
 }
+
+// While the error callback runs for an old file in the way, the move of
+// that file by the script (NoteFileMoved) is noted here.
+class CallbackMoveWatch {
+ public:
+  explicit CallbackMoveWatch(const wchar_t* path) : path_(path), outer_(current_) {
+    if (path_) current_ = this;
+  }
+  ~CallbackMoveWatch() {
+    if (path_) current_ = outer_;
+  }
+  CallbackMoveWatch(const CallbackMoveWatch&) = delete;
+  CallbackMoveWatch& operator=(const CallbackMoveWatch&) = delete;
+
+  const std::wstring& MovedTo() const { return movedTo_; }
+  static void Note(const std::wstring& source, const std::wstring& target) {
+    if (!current_ || CompareStringOrdinal(source.c_str(), -1, current_->path_, -1, TRUE) != CSTR_EQUAL) return;
+    // A move into a folder keeps the file's name there.
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      const std::size_t separator = source.find_last_of(L"\\/");
+      current_->movedTo_ = target + L"\\" + source.substr(separator == std::wstring::npos ? 0 : separator + 1);
+    } else {
+      current_->movedTo_ = target;
+    }
+  }
+
+ private:
+  const wchar_t* path_;
+  CallbackMoveWatch* outer_;
+  std::wstring movedTo_;
+  static thread_local CallbackMoveWatch* current_;
+};
+
+thread_local CallbackMoveWatch* CallbackMoveWatch::current_ = nullptr;
 
 // Clears the way and creates the output file, asking the error callback
 // what to do when either fails. The callback is asked once per item.
@@ -207,14 +243,22 @@ Outcome CreateWithCallback(const FileWrite& item, UniqueHandle& file) {
   if (error == 0 || !item.onCreateError) return Outcome::kFailed;
   // Never ask about a file of a block that turns out bad.
   if (item.settleBlock() != SZ_OK) return Outcome::kFailed;
+  // The script may move the blocking old file away itself (and answer
+  // retry): from where it went it joins the aside copies, so that a roll
+  // back brings it back.
+  const CallbackMoveWatch watch(item.plan == FilePlan::kReplace ? item.path : nullptr);
   const std::int32_t answer = item.onCreateError(item.path, error);
   if (answer == kCreateSkip) return Outcome::kSkipped;
+  if (answer == kCreateAtRestart && item.stageAtRestart) return Outcome::kAtRestart;
   if (answer != kCreateRetry) return Outcome::kFailed;
-  // The script may have moved the blocking file away itself: whatever now
-  // stands at the path is ours, and goes again if the extraction fails.
-  if (item.plan == FilePlan::kReplace && item.journal.MoveAside(item.path, item.name) != 0 &&
-      PathExists(item.path))
-    return Outcome::kFailed;
+  if (item.plan == FilePlan::kReplace) {
+    if (!watch.MovedTo().empty() && item.journal.TakeAsideFrom(watch.MovedTo(), item.name) != 0)
+      DebugTrace(L"The old %s, moved to %s by the error callback, cannot join the aside copies (%u).\r\n",
+                 item.path, watch.MovedTo().c_str(), GetLastError());
+    // Whatever now stands at the path is ours, and goes again if the
+    // extraction fails.
+    if (item.journal.MoveAside(item.path, item.name) != 0 && PathExists(item.path)) return Outcome::kFailed;
+  }
   if (item.plan != FilePlan::kNew && !item.journal.Append(UndoStep::kNewFile, item.name)) return Outcome::kFailed;
   file = CreateOutputFile(item.path);
   return file.Valid() ? Outcome::kWritten : Outcome::kFailed;
@@ -232,10 +276,13 @@ bool WriteAll(HANDLE file, const Byte* data, size_t size) {
   return size == 0;
 }
 
+Outcome WriteStaged(const FileWrite& item, const Byte* data, size_t size);
+
 Outcome WriteItem(const FileWrite& item, const Byte* data, size_t size) {
   UniqueHandle file;
   const Outcome created = CreateWithCallback(item, file);
   item.laps.To(&ExtractionProfile::createSeconds);
+  if (created == Outcome::kAtRestart) return WriteStaged(item, data, size);
   if (created != Outcome::kWritten) return created;
   const bool written = WriteAll(file.Get(), data, size);
   item.laps.To(&ExtractionProfile::writeSeconds);
@@ -252,6 +299,19 @@ Outcome WriteItem(const FileWrite& item, const Byte* data, size_t size) {
     if (attributes != FILE_ATTRIBUTE_ARCHIVE) SetFileAttributesW(item.path, attributes);
   }
   return Outcome::kWritten;
+}
+
+// The new copy of a file left for the restart goes where the caller stages
+// it, in the same pass; for the walk the item is skipped. A failure fails
+// the extraction, which then undoes everything.
+Outcome WriteStaged(const FileWrite& item, const Byte* data, size_t size) {
+  const std::wstring staged = item.stageAtRestart(item.path);
+  if (staged.empty()) return Outcome::kFailed;
+  static const CreateErrorFn kNoCallback;
+  static const StageAtRestartFn kNoStaging;
+  const FileWrite copy{item.db,     item.index,       staged.c_str(), item.name, FilePlan::kNew, item.journal,
+                       kNoCallback, item.settleBlock, item.newFiles,  item.laps, kNoStaging};
+  return WriteItem(copy, data, size) == Outcome::kWritten ? Outcome::kSkipped : Outcome::kFailed;
 }
 
 std::wstring CaseKey(std::wstring_view name) {
@@ -387,7 +447,8 @@ SRes PlanChanges(const OpenedArchive& archive, const std::wstring& destination, 
 // failing block had written go with the rest of the undo.
 SRes WriteItems(const OpenedArchive& archive, ISeekInStreamPtr stream, const std::wstring& destination,
                 const std::vector<FilePlan>& plans, ExtractionJournal& journal, const ExtractProgressFn& progress,
-                const CreateErrorFn& onCreateError, ExtractionProfile* profile) {
+                const CreateErrorFn& onCreateError, ExtractionProfile* profile,
+                const StageAtRestartFn& stageAtRestart) {
   const CSzArEx& db = archive.Db();
   BlockDecoder blocks(db, stream);
   FolderWalk folders;
@@ -444,12 +505,13 @@ SRes WriteItems(const OpenedArchive& archive, ISeekInStreamPtr stream, const std
       laps.To(&ExtractionProfile::createSeconds);
       continue;
     }
-    const FileWrite item{db,           i,        path,  std::wstring_view(names.ItemPart()), plans[i], journal,
-                         onCreateError, settle, newFiles, laps};
+    const FileWrite item{db,      i,        path, std::wstring_view(names.ItemPart()), plans[i], journal, onCreateError,
+                         settle,  newFiles, laps, stageAtRestart};
     switch (WriteItem(item, data, size)) {
       case Outcome::kRefused: return stop(SZ_ERROR_ARCHIVE);
       case Outcome::kFailed: return stop(SZ_ERROR_FAIL);
-      case Outcome::kSkipped: continue;
+      case Outcome::kSkipped:
+      case Outcome::kAtRestart: continue;
       case Outcome::kWritten: break;
     }
     if (progress) progress(path);
@@ -459,27 +521,52 @@ SRes WriteItems(const OpenedArchive& archive, ISeekInStreamPtr stream, const std
   return stop(SZ_OK);
 }
 
-}  // namespace
-
-SRes ExtractArchive(ISeekInStreamPtr stream, const std::wstring& destination, const ExtractProgressFn& progress,
-                    const CreateErrorFn& onCreateError, const std::wstring& productKey, ExtractionProfile* profile) {
+// With `undo` false the walk keeps no record: the comparison of what the
+// record costs.
+SRes Extract(ISeekInStreamPtr stream, const std::wstring& destination, const ExtractProgressFn& progress,
+             const CreateErrorFn& onCreateError, const std::wstring& productKey, ExtractionProfile* profile,
+             const StageAtRestartFn& stageAtRestart, bool undo) {
   auto archive = std::make_unique<OpenedArchive>();
   if (const SRes opened = archive->Open(stream); opened != SZ_OK) return opened;
   Laps laps(profile);
   if (const SRes named = CheckItemNames(*archive); named != SZ_OK) return named;
 
-  const std::unique_ptr<ExtractionJournal> journal = ExtractionJournal::Begin(destination, productKey);
+  const std::unique_ptr<ExtractionJournal> journal =
+      undo ? ExtractionJournal::Begin(destination, productKey) : ExtractionJournal::Unrecorded(destination);
   if (!journal) return SZ_ERROR_FAIL;
   std::vector<FilePlan> plans;
-  SRes result = PlanChanges(*archive, destination, *journal, plans);
+  SRes result = SZ_OK;
+  if (undo) {
+    result = PlanChanges(*archive, destination, *journal, plans);
+  } else {
+    plans.assign(archive->Db().NumFiles, FilePlan::kOverwrite);
+    for (UInt32 i = 0; i < archive->Db().NumFiles; ++i)
+      if (SzArEx_IsDir(&archive->Db(), i)) plans[i] = FilePlan::kNone;
+  }
   laps.To(&ExtractionProfile::checkAndPlanSeconds);
   if (result == SZ_OK)
-    result = WriteItems(*archive, stream, destination, plans, *journal, progress, onCreateError, profile);
+    result = WriteItems(*archive, stream, destination, plans, *journal, progress, onCreateError, profile,
+                        stageAtRestart);
   laps.Restart();  // the walk has counted its own parts
   if (result == SZ_OK && !journal->Commit()) result = SZ_ERROR_FAIL;
   if (result != SZ_OK) journal->RollBack();
   laps.To(&ExtractionProfile::commitSeconds);
   return result;
+}
+
+}  // namespace
+
+void NoteFileMoved(const std::wstring& source, const std::wstring& target) { CallbackMoveWatch::Note(source, target); }
+
+SRes ExtractArchive(ISeekInStreamPtr stream, const std::wstring& destination, const ExtractProgressFn& progress,
+                    const CreateErrorFn& onCreateError, const std::wstring& productKey, ExtractionProfile* profile,
+                    const StageAtRestartFn& stageAtRestart) {
+  return Extract(stream, destination, progress, onCreateError, productKey, profile, stageAtRestart, true);
+}
+
+SRes ExtractArchiveWithoutUndo(ISeekInStreamPtr stream, const std::wstring& destination,
+                               ExtractionProfile* profile) {
+  return Extract(stream, destination, nullptr, nullptr, std::wstring(), profile, nullptr, false);
 }
 
 }  // namespace kw

@@ -22,6 +22,14 @@ using ExtractProgressFn = std::function<void(const std::wstring& path)>;
 using CreateErrorFn = std::function<std::int32_t(const std::wstring& path, std::uint32_t error)>;
 inline constexpr std::int32_t kCreateRetry = 0;
 inline constexpr std::int32_t kCreateSkip = 1;
+// The answer that leaves the new file for the next restart (an old file held
+// open without sharing): the walk writes it where the StageAtRestartFn says
+// instead, makes no progress call for it and goes on. Without that function
+// the answer stops, as any other.
+inline constexpr std::int32_t kCreateAtRestart = 3;
+// Called with the full path of such a file; returns where its new copy waits
+// (its folder made), or "" when it cannot (the extraction then fails).
+using StageAtRestartFn = std::function<std::wstring(const std::wstring& path)>;
 
 // Files are written in pieces of at most this many bytes.
 inline constexpr std::uint32_t kFileWritePiece = 4u << 20;
@@ -50,11 +58,31 @@ struct ExtractionProfile {
 // is refused with 16 before anything is written. The first failure stops the
 // walk, and the destination gets back exactly what it held before: every
 // replaced file (moved aside, not copied, before it was overwritten) with
-// its times and attributes, and nothing the extraction created. A run that
+// its times and attributes, and nothing the extraction created. On success
+// the hidden aside folder below the destination is deleted in the
+// background (WaitForExtractionCleanups). A run that
 // is killed is undone by the next start (RestoreInterruptedExtraction with
 // the same `productKey`).
 SRes ExtractArchive(ISeekInStreamPtr stream, const std::wstring& destination, const ExtractProgressFn& progress,
                     const CreateErrorFn& onCreateError, const std::wstring& productKey = kDefaultProductKey,
-                    ExtractionProfile* profile = nullptr);
+                    ExtractionProfile* profile = nullptr, const StageAtRestartFn& stageAtRestart = nullptr);
+
+// The script's file functions report each file they move. When the error
+// callback moves the old file that is in the way (and answers
+// kCreateRetry), the extraction takes it from there into its aside copies:
+// a failure later brings it back to its place.
+void NoteFileMoved(const std::wstring& source, const std::wstring& target);
+
+// After a successful extraction the old files' aside copies are deleted on a
+// background thread, while the caller goes on; this waits until every such
+// deletion has ended. Programs end it before they exit (it is an exit wait
+// of RunExitWaits).
+void WaitForExtractionCleanups();
+
+// The benchmark's comparison, which the installer never calls: the same walk
+// without the undo record, as extractions were before it (old files
+// overwritten in place; a failure leaves whatever was written).
+SRes ExtractArchiveWithoutUndo(ISeekInStreamPtr stream, const std::wstring& destination,
+                               ExtractionProfile* profile = nullptr);
 
 }  // namespace kw

@@ -6,13 +6,18 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "core/encoding.h"
 #include "core/folder_walk.h"
 #include "core/log.h"
+#include "core/outcome.h"
 #include "core/trace.h"
+#include "payload/extract.h"
 #include "payload/interrupted_extraction.h"
 #include "payload/item_names.h"
 
@@ -33,6 +38,8 @@ constexpr DWORD kMaxRegistryPath = 4096;
 // files at least.
 constexpr unsigned kDeletingThreads = 4;
 constexpr std::size_t kFilesPerDeletingThread = 64;
+// Handles of aside copies kept open for their deletion, at most.
+constexpr std::size_t kMaxHeldAside = 4096;
 
 // ---- records ------------------------------------------------------------
 // step (1 byte), name length in UTF-16 units (2), the time for kFolderTime
@@ -165,11 +172,31 @@ void DeleteOrSchedule(const std::wstring& path, bool folder) {
   if (!gone) MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
 
+// Runs `work`(i) for every i below `count` on up to kDeletingThreads
+// threads: under Wine each deletion is a few server round trips, and while
+// one thread waits for its answer another goes on with the next.
+template <typename Work>
+void OnSeveralThreads(std::size_t count, const Work& work) {
+  std::atomic<std::size_t> taken{0};
+  const auto take = [&] {
+    for (std::size_t at; (at = taken.fetch_add(1)) < count;) work(at);
+  };
+  std::vector<std::thread> helpers;
+  const unsigned threads = std::min<std::size_t>(kDeletingThreads, count / kFilesPerDeletingThread);
+  for (unsigned t = 1; t < threads; ++t) {
+    try {
+      helpers.emplace_back(take);
+    } catch (const std::system_error&) {
+      break;  // the threads there are do it all
+    }
+  }
+  take();
+  for (std::thread& helper : helpers) helper.join();
+}
+
 // Deletes a tree of our own; what cannot go now (a program still running
 // from the copy) goes at the next restart. Links are removed, not entered.
-// The files go first, on several threads: under Wine each deletion is a few
-// server round trips, and while one thread waits for its answer another
-// resolves its next path. The folders follow, innermost first.
+// The files go first, then the folders, innermost first.
 void DeleteTreeOrSchedule(const std::wstring& root) {
   std::vector<std::wstring> files, folders{root};
   for (std::size_t next = 0; next < folders.size(); ++next) {
@@ -188,16 +215,63 @@ void DeleteTreeOrSchedule(const std::wstring& root) {
       if (!search.Next(entry)) break;
     }
   }
-  std::atomic<std::size_t> taken{0};
-  const auto deleteFiles = [&] {
-    for (std::size_t at; (at = taken.fetch_add(1)) < files.size();) DeleteOrSchedule(files[at], false);
-  };
-  std::vector<std::thread> helpers;
-  const unsigned threads = std::min<std::size_t>(kDeletingThreads, files.size() / kFilesPerDeletingThread);
-  for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(deleteFiles);
-  deleteFiles();
-  for (std::thread& helper : helpers) helper.join();
+  OnSeveralThreads(files.size(), [&files](std::size_t at) { DeleteOrSchedule(files[at], false); });
   for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) DeleteOrSchedule(*folder, true);
+}
+
+// Deletes aside copies through the handles that moved them: no look-up of
+// their paths. One that will not go that way (read-only, say) stays for the
+// walk of the aside tree.
+void DeleteHeld(std::vector<UniqueHandle>& held) {
+  OnSeveralThreads(held.size(), [&held](std::size_t at) {
+    FILE_DISPOSITION_INFO dispose{TRUE};
+    SetFileInformationByHandle(held[at].Get(), FileDispositionInfo, &dispose, sizeof dispose);
+    held[at].Reset();
+  });
+  held.clear();
+}
+
+// ---- cleanups after a commit ------------------------------------------------
+// The aside copies of a committed extraction are deleted on a thread of
+// their own while the caller goes on; every such thread is joined before the
+// process ends (an exit wait, and at the latest the static destructor here).
+
+class Cleanups {
+ public:
+  ~Cleanups() { WaitAll(); }
+
+  template <typename Task>
+  void Start(Task task) {
+    AddExitWait(&WaitForExtractionCleanups);
+    auto shared = std::make_shared<Task>(std::move(task));
+    try {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      threads_.emplace_back([shared] { (*shared)(); });
+    } catch (const std::exception&) {
+      (*shared)();  // no thread: the caller waits for it instead
+    }
+  }
+
+  void WaitAll() {
+    for (;;) {
+      std::vector<std::thread> running;
+      {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        running.swap(threads_);
+      }
+      if (running.empty()) return;
+      for (std::thread& thread : running) thread.join();
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::thread> threads_;
+};
+
+Cleanups& RunningCleanups() {
+  static Cleanups cleanups;
+  return cleanups;
 }
 
 // The native form of a full path, as a rename by handle takes it: "\\??\\C:\\..."
@@ -485,6 +559,12 @@ std::unique_ptr<ExtractionJournal> ExtractionJournal::Begin(const std::wstring& 
   return nullptr;
 }
 
+std::unique_ptr<ExtractionJournal> ExtractionJournal::Unrecorded(const std::wstring& destination) {
+  std::unique_ptr<ExtractionJournal> journal(new ExtractionJournal(destination, std::wstring(), std::wstring()));
+  journal->recording_ = false;
+  return journal;
+}
+
 ExtractionJournal::~ExtractionJournal() {
   if (!done_) RollBack();
 }
@@ -506,6 +586,7 @@ bool ExtractionJournal::WriteFlushed(const std::string& bytes) {
 }
 
 bool ExtractionJournal::EndPlan() {
+  if (!recording_) return true;
   EncodeRecord(plan_, UndoStep::kPlanEnd, {}, nullptr);
   const bool written = plan_.size() <= kMaxJournalBytes && WriteFlushed(plan_);
   plan_ = std::string();
@@ -513,34 +594,52 @@ bool ExtractionJournal::EndPlan() {
 }
 
 bool ExtractionJournal::Append(UndoStep step, std::wstring_view name) {
+  if (!recording_) return true;
   std::string record;
   EncodeRecord(record, step, name, nullptr);
   return WriteFlushed(record);
 }
 
-DWORD ExtractionJournal::MoveAside(const std::wstring& path, std::wstring_view name) {
-  std::wstring target = Join(AsideFolder(), kFilesName);
+std::wstring ExtractionJournal::AsidePath(std::wstring_view name) {
+  const std::wstring files = Join(AsideFolder(), kFilesName);
   // Folders of the aside tree, created once each: items come folder by folder.
   const std::size_t lastSeparator = name.rfind(L'\\');
   const std::wstring folder =
-      lastSeparator == std::wstring_view::npos ? target : Join(target, name.substr(0, lastSeparator));
+      lastSeparator == std::wstring_view::npos ? files : Join(files, name.substr(0, lastSeparator));
   if (folder != knownAsideFolder_) {
-    for (std::size_t at = folder.find(L'\\', target.size());; at = folder.find(L'\\', at + 1)) {
+    for (std::size_t at = folder.find(L'\\', files.size());; at = folder.find(L'\\', at + 1)) {
       CreateDirectoryW(folder.substr(0, at).c_str(), nullptr);
       if (at == std::wstring::npos) break;
     }
     knownAsideFolder_ = folder;
   }
-  target = Join(target, name);
+  return Join(files, name);
+}
+
+DWORD ExtractionJournal::MoveAside(const std::wstring& path, std::wstring_view name) {
   // A file some program has open (a running program's image, say) would
   // move, but its aside copy could then not go before a restart: it is
   // left to the error callback, as a file that cannot be overwritten. The
   // handle opened alone (no sharing) both tells that and moves the file: a
   // rename by handle costs no second look-up of the path.
-  const UniqueHandle alone(
+  UniqueHandle alone(
       CreateFileW(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!alone.Valid()) return GetLastError() != 0 ? GetLastError() : ERROR_GEN_FAILURE;
-  const std::wstring ntTarget = NtPath(target);
+  return TakeAside(std::move(alone), name);
+}
+
+DWORD ExtractionJournal::TakeAsideFrom(const std::wstring& movedTo, std::wstring_view name) {
+  // By its path, shared: whoever holds the file let the script move it.
+  std::wstring aside = AsidePath(name);
+  if (!MoveFileExW(movedTo.c_str(), aside.c_str(), 0))
+    return GetLastError() != 0 ? GetLastError() : ERROR_GEN_FAILURE;
+  movedAside_ = true;
+  callbackMoves_.emplace_back(std::move(aside), movedTo);
+  return 0;
+}
+
+DWORD ExtractionJournal::TakeAside(UniqueHandle file, std::wstring_view name) {
+  const std::wstring ntTarget = NtPath(AsidePath(name));
   if (ntTarget.empty()) return ERROR_BAD_PATHNAME;
   const std::size_t nameBytes = ntTarget.size() * sizeof(wchar_t);
   std::vector<unsigned char> rename(sizeof(FILE_RENAME_INFO) + nameBytes);
@@ -549,7 +648,14 @@ DWORD ExtractionJournal::MoveAside(const std::wstring& path, std::wstring_view n
   info->RootDirectory = nullptr;
   info->FileNameLength = static_cast<DWORD>(nameBytes);
   std::copy(ntTarget.begin(), ntTarget.end(), info->FileName);
-  if (SetFileInformationByHandle(alone.Get(), FileRenameInfo, info, static_cast<DWORD>(rename.size()))) return 0;
+  if (SetFileInformationByHandle(file.Get(), FileRenameInfo, info, static_cast<DWORD>(rename.size()))) {
+    // Kept to delete the copy at the commit without looking its path up
+    // again; a bounded number, as each is an open file of the system (and
+    // under Wine a descriptor of its server, shared by every program).
+    if (heldAside_.size() < kMaxHeldAside) heldAside_.push_back(std::move(file));
+    movedAside_ = true;
+    return 0;
+  }
   const DWORD error = GetLastError();
   return error != 0 ? error : ERROR_GEN_FAILURE;
 }
@@ -559,14 +665,32 @@ bool ExtractionJournal::Commit() {
   // next start must know the new one is complete.
   if (!Append(UndoStep::kCommitted, {})) return false;
   done_ = true;
-  file_.Reset();
-  RemoveAsideFolder(AsideFolder());
-  Unregister(productKey_, JournalPath());
+  if (!recording_) return true;
+  // What the error callback moved goes back where it put it, for the
+  // script's own cleanup of that place (deletion at restart, say).
+  for (const auto& [aside, movedTo] : callbackMoves_) MoveFileExW(aside.c_str(), movedTo.c_str(), 0);
+  // The journal stays open until the copies are gone: another start finds
+  // the record in use and leaves it to this cleanup.
+  auto cleanup = [held = std::move(heldAside_), journal = std::move(file_), aside = AsideFolder(),
+                  productKey = productKey_, journalPath = JournalPath()]() mutable {
+    DeleteHeld(held);
+    journal.Reset();
+    RemoveAsideFolder(aside);
+    Unregister(productKey, journalPath);
+  };
+  // Without aside copies (a fresh install) there is little to delete: the
+  // caller gets its folder back without the aside one.
+  if (movedAside_)
+    RunningCleanups().Start(std::move(cleanup));
+  else
+    cleanup();
   return true;
 }
 
 bool ExtractionJournal::RollBack() {
   done_ = true;
+  if (!recording_) return true;
+  heldAside_.clear();  // they hold the aside copies, which move back
   ParsedJournal journal;
   std::string bytes;
   if (file_.Valid() && ReadWhole(file_.Get(), bytes)) journal = ParseJournal(bytes);
@@ -582,6 +706,8 @@ bool ExtractionJournal::RollBack() {
   Unregister(productKey_, JournalPath());
   return true;
 }
+
+void WaitForExtractionCleanups() { RunningCleanups().WaitAll(); }
 
 // ---- start-up -------------------------------------------------------------
 

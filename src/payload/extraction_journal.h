@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/handles.h"
 
@@ -35,6 +37,9 @@ class ExtractionJournal {
   // Picks an aside folder below `destination` and registers it; nothing else
   // is changed until EndPlan. Null when that fails (the trace says why).
   static std::unique_ptr<ExtractionJournal> Begin(const std::wstring& destination, const std::wstring& productKey);
+  // A journal that records nothing and undoes nothing (for a comparison of
+  // what the record costs): the plan, commit and roll back do nothing.
+  static std::unique_ptr<ExtractionJournal> Unrecorded(const std::wstring& destination);
   // A journal neither committed nor rolled back rolls back.
   ~ExtractionJournal();
   ExtractionJournal(const ExtractionJournal&) = delete;
@@ -54,9 +59,14 @@ class ExtractionJournal {
   // Returns 0 or the system error (a sharing violation while any program
   // has the file open).
   DWORD MoveAside(const std::wstring& path, std::wstring_view name);
+  // Moves the old file of item `name`, which the error callback moved to
+  // `movedTo`, into the aside folder, where a roll back finds it; the commit
+  // puts it back at `movedTo`. 0 or the system error (another volume, say).
+  DWORD TakeAsideFrom(const std::wstring& movedTo, std::wstring_view name);
 
-  // Success: recorded, then the aside copies, the journal and its
-  // registration go. False when the success cannot be recorded (roll back).
+  // Success: recorded; then the aside copies, the journal and its
+  // registration go on a background thread (WaitForExtractionCleanups).
+  // False when the success cannot be recorded (roll back).
   bool Commit();
   // Failure: the destination gets back what it held. False when something
   // could not be restored (the record then stays for the next start).
@@ -67,6 +77,10 @@ class ExtractionJournal {
   std::wstring AsideFolder() const;
   std::wstring JournalPath() const;
   bool WriteFlushed(const std::string& bytes);
+  // The path item `name` has in the aside folder; its folders are made.
+  std::wstring AsidePath(std::wstring_view name);
+  // Renames the file `file` is open on to its aside path.
+  DWORD TakeAside(UniqueHandle file, std::wstring_view name);
 
   std::wstring destination_;
   std::wstring productKey_;
@@ -74,7 +88,12 @@ class ExtractionJournal {
   UniqueHandle file_;
   std::string plan_;
   std::wstring knownAsideFolder_;
+  std::vector<UniqueHandle> heldAside_;  // the first aside copies, by their moving handles
+  // Old files the error callback moved elsewhere: aside path, where it put them.
+  std::vector<std::pair<std::wstring, std::wstring>> callbackMoves_;
+  bool movedAside_ = false;
   bool done_ = false;
+  bool recording_ = true;
 };
 
 }  // namespace kw

@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include "core/trace.h"
+#include "payload/extract.h"
 #include "script/native_args.h"
 #include "script/file_ops.h"
 
@@ -43,6 +44,7 @@ int Transfer(lua_State* state, const ShellTransfer& transfer) {
   if (code == 0 && (transfer.operation == FO_MOVE ? PathExists(source) : !PathExists(destination)))
     code = kUnknownShellError;
   if (code == 0) {
+    if (transfer.operation == FO_MOVE) NoteFileMoved(source, destination);
     DebugTrace(transfer.doneFormat, source.c_str(), destination.c_str());
     return PushBool(state, true);
   }
@@ -82,6 +84,7 @@ int Lua_RenameFile(lua_State* state) {
     return PushBool(state, false);
   }
   if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    NoteFileMoved(source, target);
     DebugTrace(L"MoveFile %s to %s !", source.c_str(), target.c_str());
     return PushBool(state, true);
   }

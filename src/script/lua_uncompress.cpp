@@ -51,15 +51,20 @@ int PushExtractResult(lua_State* state, SRes code) {
   return PushResult(state, true);
 }
 
-// Extracts; files the script left for the next restart are then put on their
-// way there from the same archive.
+// Extracts; the files the script leaves for the next restart are written
+// beside the destination in the same pass and, once the extraction went
+// through, put on their way there.
 SRes ExtractFrom(ISeekInStreamPtr stream, const std::wstring& destination, const ExtractProgressFn& progress,
                  const ScriptFunctionRef& onError, const std::wstring& productKey) {
-  RestartReplacements atRestart(destination, productKey);
-  const CreateErrorFn createError = onError.Valid() ? atRestart.Answering(MakePathCodeCallback(onError)) : nullptr;
-  const SRes extracted = ExtractArchive(stream, destination, progress, createError, productKey);
-  if (extracted != SZ_OK) return extracted;
-  return atRestart.Schedule(stream) ? SZ_OK : SZ_ERROR_FAIL;
+  RestartReplacements atRestart(destination);
+  const CreateErrorFn createError = onError.Valid() ? CreateErrorFn(MakePathCodeCallback(onError)) : nullptr;
+  const SRes extracted =
+      ExtractArchive(stream, destination, progress, createError, productKey, nullptr, atRestart.Staging());
+  if (extracted != SZ_OK) {
+    atRestart.Discard();
+    return extracted;
+  }
+  return atRestart.Schedule() ? SZ_OK : SZ_ERROR_FAIL;
 }
 
 }  // namespace

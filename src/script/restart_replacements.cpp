@@ -6,7 +6,6 @@
 #include <set>
 #include <utility>
 
-#include "core/folder_walk.h"
 #include "core/outcome.h"
 #include "core/trace.h"
 
@@ -29,17 +28,6 @@ bool IsFolder(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-// Removes every empty folder below `folder` (deepest first); folders that
-// still hold a file stay.
-void RemoveEmptyFoldersBelow(const std::wstring& folder) {
-  ForEachMatch(folder + L"\\*", [&folder](const WIN32_FIND_DATAW& entry) {
-    if (!IsDirectory(entry) || IsReparsePoint(entry)) return;
-    const std::wstring child = folder + L"\\" + entry.cFileName;
-    RemoveEmptyFoldersBelow(child);
-    RemoveDirectoryW(child.c_str());
-  });
-}
-
 // The folders between `folder` and each name's file, deepest first, then
 // `folder` itself: the order in which they are empty after the moves.
 std::vector<std::wstring> FoldersToRemoveAfter(const std::wstring& folder, const std::vector<std::wstring>& names) {
@@ -56,10 +44,8 @@ std::vector<std::wstring> FoldersToRemoveAfter(const std::wstring& folder, const
 
 }  // namespace
 
-RestartReplacements::RestartReplacements(std::wstring destination, std::wstring productKey)
-    : itemPrefix_(destination + L"\\"),
-      destination_(WithoutTrailingSeparators(std::move(destination))),
-      productKey_(std::move(productKey)) {}
+RestartReplacements::RestartReplacements(std::wstring destination)
+    : itemPrefix_(destination + L"\\"), destination_(WithoutTrailingSeparators(std::move(destination))) {}
 
 std::wstring RestartReplacements::StagingFolder() const {
   // Beside the destination, so on its volume: a move at restart cannot
@@ -69,38 +55,40 @@ std::wstring RestartReplacements::StagingFolder() const {
   return destination_ + L".restart";
 }
 
-CreateErrorFn RestartReplacements::Answering(CreateErrorFn scriptAnswer) {
-  return [this, scriptAnswer = std::move(scriptAnswer)](const std::wstring& path, std::uint32_t error) {
-    const std::int32_t answer = scriptAnswer(path, error);
-    if (answer != kCreateAtRestart) return answer;
-    if (path.size() <= itemPrefix_.size() || path.compare(0, itemPrefix_.size(), itemPrefix_) != 0) return answer;
-    names_.push_back(path.substr(itemPrefix_.size()));
-    return kCreateSkip;
+StageAtRestartFn RestartReplacements::Staging() {
+  return [this](const std::wstring& path) -> std::wstring {
+    if (path.size() <= itemPrefix_.size() || path.compare(0, itemPrefix_.size(), itemPrefix_) != 0) return {};
+    const std::wstring name = path.substr(itemPrefix_.size());
+    const std::wstring staging = StagingFolder();
+    const std::wstring staged = staging + L"\\" + name;
+    // The staging folder, then the folders of the name, outermost first.
+    for (std::size_t end = staging.size();; end = staged.find(L'\\', end + 1)) {
+      if (end == std::wstring::npos) break;
+      const std::wstring folder = staged.substr(0, end);
+      if (CreateDirectoryW(folder.c_str(), nullptr))
+        madeFolders_.push_back(folder);
+      else if (!IsFolder(folder)) {
+        DebugTrace(L"Cannot make %s for the files a restart puts in place (%u)\r\n", folder.c_str(), GetLastError());
+        return {};
+      }
+    }
+    names_.push_back(name);
+    return staged;
   };
 }
 
-bool RestartReplacements::Schedule(ISeekInStreamPtr stream) {
+void RestartReplacements::Discard() {
+  const std::wstring staging = StagingFolder();
+  for (const std::wstring& name : names_) DeleteFileW((staging + L"\\" + name).c_str());
+  for (auto folder = madeFolders_.rbegin(); folder != madeFolders_.rend(); ++folder)
+    RemoveDirectoryW(folder->c_str());
+  names_.clear();
+  madeFolders_.clear();
+}
+
+bool RestartReplacements::Schedule() {
   if (names_.empty()) return true;
   const std::wstring staging = StagingFolder();
-  if (!CreateDirectoryW(staging.c_str(), nullptr) && !IsFolder(staging)) {
-    DebugTrace(L"Cannot make %s for the files a restart puts in place (%u)\r\n", staging.c_str(), GetLastError());
-    return false;
-  }
-  // Only the remembered files are kept: the others go as soon as written.
-  const std::set<std::wstring> kept(names_.begin(), names_.end());
-  const std::size_t stagedPrefix = staging.size() + 1;
-  const ExtractProgressFn dropTheRest = [&kept, stagedPrefix](const std::wstring& path) {
-    if (!kept.count(path.substr(stagedPrefix))) DeleteFileW(path.c_str());
-  };
-  // The archive is read again from its start: the open takes the stream's
-  // position as the archive's.
-  Int64 start = 0;
-  if (ISeekInStream_Seek(stream, &start, SZ_SEEK_SET) != SZ_OK ||
-      ExtractArchive(stream, staging, dropTheRest, nullptr, productKey_) != SZ_OK) {
-    DebugTrace(L"Cannot write the files a restart puts in place into %s\r\n", staging.c_str());
-    return false;
-  }
-  RemoveEmptyFoldersBelow(staging);
   for (const std::wstring& name : names_) {
     const std::wstring staged = staging + L"\\" + name;
     const std::wstring target = Below(destination_, name);

@@ -3,9 +3,6 @@
 // nor moved aside, so its new copy waits beside the install folder and the
 // system moves it over the old one at restart.
 #pragma once
-#include <7zTypes.h>
-
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,24 +10,23 @@
 
 namespace kw {
 
-// The error callback's answer (besides kCreateRetry, kCreateSkip and stop)
-// that asks for the new file to be put in place at the next restart.
-inline constexpr std::int32_t kCreateAtRestart = 3;
-
 class RestartReplacements {
  public:
-  explicit RestartReplacements(std::wstring destination, std::wstring productKey);
+  explicit RestartReplacements(std::wstring destination);
 
-  // The extraction's error callback over the script's: kCreateAtRestart
-  // becomes a skip for the extraction, and the file is remembered.
-  CreateErrorFn Answering(CreateErrorFn scriptAnswer);
+  // For the extraction: where the new copy of a file the error callback
+  // answered kCreateAtRestart for waits ("<destination>.restart\<name>"),
+  // written in the extraction's own pass, so that a failure there fails
+  // (and undoes) the extraction.
+  StageAtRestartFn Staging();
 
-  // After the extraction went through: extracts the archive read from
-  // `stream` again into a folder beside the destination, keeps only the
-  // remembered files there and schedules each to replace its old copy at
-  // the next restart (then the folder goes). Notes that a restart is
-  // required. True when nothing was remembered.
-  bool Schedule(ISeekInStreamPtr stream);
+  // After the extraction went through: schedules each waiting copy to
+  // replace its old file at the next restart (then the folder goes) and
+  // notes that a restart is required. True when nothing waits.
+  bool Schedule();
+  // After the extraction failed: the copies written and the folders made
+  // for them go.
+  void Discard();
 
   // The folder the new copies wait in ("<destination>.restart").
   std::wstring StagingFolder() const;
@@ -38,8 +34,8 @@ class RestartReplacements {
  private:
   std::wstring itemPrefix_;  // what the extraction puts before an item's name
   std::wstring destination_;
-  std::wstring productKey_;
-  std::vector<std::wstring> names_;  // below the destination, '\'-separated
+  std::vector<std::wstring> names_;         // below the destination, '\'-separated
+  std::vector<std::wstring> madeFolders_;   // in the order they were made
 };
 
 }  // namespace kw

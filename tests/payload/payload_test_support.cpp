@@ -13,7 +13,9 @@ std::wstring FixtureFolder() { return ExeFolder() + L"\\payload_fixtures"; }
 SRes ExtractBytes(const std::string& archive, const std::wstring& destination, const kw::ExtractProgressFn& progress,
                   const kw::CreateErrorFn& onCreateError) {
   kw::MemorySeekStream stream(archive.data(), static_cast<std::uint32_t>(archive.size()));
-  return kw::ExtractArchive(stream.Stream(), destination, progress, onCreateError);
+  const SRes result = kw::ExtractArchive(stream.Stream(), destination, progress, onCreateError);
+  kw::WaitForExtractionCleanups();  // the aside copies are gone before a test looks
+  return result;
 }
 
 SRes OpenBytes(const std::string& archive, UInt32* itemCount) {

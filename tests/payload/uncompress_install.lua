@@ -33,10 +33,18 @@ end
 
 -- KW_TEST_ANSWER: a number to return; "nothing" to return no value;
 -- "wait" to signal KW_TEST_ASKED, wait until KW_TEST_RELEASED exists and
--- return no value (stop with 2 if it never comes).
+-- return no value (stop with 2 if it never comes); "move" to do what the
+-- shipped install script does: move the file to KW_TEST_MOVED, schedule
+-- that for deletion at restart and answer 0 (2 when the move fails).
 function onError(path, code)
   record("error " .. path .. " " .. tostring(code))
   local answer = os.getenv("KW_TEST_ANSWER")
+  if answer == "move" then
+    local moved = os.getenv("KW_TEST_MOVED")
+    if not Lua_MoveFile(path, moved) then return 2 end
+    Lua_DeleteFileAfterReboot(moved)
+    return 0
+  end
   if answer == "wait" then
     assert(io.open(os.getenv("KW_TEST_ASKED"), "w")):close()
     local deadline = os.time() + 30

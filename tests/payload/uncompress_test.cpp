@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "payload/extract.h"
 #include "payload_test_support.h"
 #include "script_runner.h"
 #include "temp_folder.h"
@@ -90,7 +91,9 @@ TEST_F(UnCompress, CallbacksAreTakenFromTheEndOfTheArguments) {
     EXPECT_EQ(Eval("Lua_UnCompress7z('App.7z', " + out + ", " + c.callbacks + ")"), "true");
     EXPECT_EQ(engine.GetGlobalInteger("calls") > 0, c.progressUsed);
   }
-  // Every file written is reported once, folders are not.
+  // Every file written is reported once, folders are not. (The aside copies
+  // of the upgrades above are deleted in the background: gone first.)
+  kw::WaitForExtractionCleanups();
   std::size_t files = 0;
   for (const std::wstring& item : ListTree(folder)) files += item.back() != L'\\';
   RunScript("calls = 0");

@@ -86,6 +86,7 @@ SRes ExtractFile(const std::wstring& archive, const std::wstring& destination, c
   int count = 0;
   const SRes result = kw::ExtractArchive(
       source.Stream(), destination, [&](const std::wstring&) { ++count; }, nullptr, productKey);
+  kw::WaitForExtractionCleanups();
   if (written) *written = count;
   return result;
 }
@@ -351,8 +352,9 @@ TEST_F(KilledUpgrade, NextStartRestoresVersionOneOrCompletesVersionTwo) {
     if (killing.pauseAt || killing.afterCall) EXPECT_TRUE(killed);
     // Only a run killed before it finished leaves a record.
     const bool pending = KeyExists(PendingKey());
+    // A run killed after the call may still be deleting the aside copies
+    // in the background: its record, committed, is completed by the next.
     if (killing.pauseAt) EXPECT_TRUE(pending) << "a killed run leaves its record";
-    if (killing.afterCall) EXPECT_FALSE(pending);
     const std::size_t logged = RestoreLogLines().size();
     RunNext();
     EXPECT_FALSE(KeyExists(PendingKey()));
@@ -423,6 +425,66 @@ TEST_F(KilledUpgrade, FileHeldOpenGoesThroughTheErrorCallback) {
                                                 c.upgraded ? L"result true" : L"result false"};
     EXPECT_EQ(Lines(ReadTextFile(record)), expected);
     EXPECT_FALSE(KeyExists(PendingKey()));
+    if (c.upgraded)
+      EXPECT_EQ(FirstDifference(v2, Snapshot(destination), false), L"");
+    else
+      EXPECT_EQ(FirstDifference(v1, Snapshot(destination), true), L"");
+  }
+}
+
+// The error callback moves a held version 1 file aside itself, as the
+// shipped install script does, and answers 0. When a later block of the
+// archive is damaged the upgrade fails, and the moved file comes back to its
+// place byte for byte (nothing is left where the script put it); without the
+// damage the new file is in place and the old one where the script put it.
+TEST_F(KilledUpgrade, OldFileTheCallbackMovedAsideComesBackWhenALaterBlockFails) {
+  // One flipped byte in the packed data of a later block (the headers are at
+  // the end of the archive).
+  std::string damaged = ReadBytes(Fixture(L"product_v2.7z"));
+  ASSERT_GT(damaged.size(), 4096u);
+  damaged[damaged.size() * 7 / 10] ^= 0x20;
+  const std::wstring damagedArchive = folder + L"\\damaged_v2.7z";
+  ASSERT_TRUE(WriteBytes(damagedArchive, damaged));
+  struct Case {
+    std::wstring archive;
+    bool upgraded;
+  };
+  const Case cases[] = {{damagedArchive, false}, {Fixture(L"product_v2.7z"), true}};
+  const Tree v2 = ReferenceV2();
+  const std::wstring held = destination + L"\\bin\\file001.dll", moved = folder + L"\\moved-by-script.tmp";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.archive));
+    const Tree v1 = InstallV1(destination);
+    const std::string oldBytes = ReadBytes(held);
+    const std::wstring record = folder + L"\\record.txt";
+    DeleteFileW(record.c_str());
+    // Held the way a running program holds its image: it may be renamed.
+    auto holder = std::make_unique<HeldFile>(held, FILE_SHARE_READ | FILE_SHARE_DELETE);
+    ASSERT_TRUE(holder->Held());
+    ChildOptions options;
+    options.commandLine = Quote(ExeFolder() + L"\\kwtest_uncompress.exe") + L" /InstallSlience true";
+    options.environment = {
+        {L"KW_TEST_CALL", L"return Lua_UnCompress7z(os.getenv('KW_TEST_ARCHIVE'), dest, true, nil, onError)"},
+        {L"KW_TEST_ARCHIVE", c.archive},
+        {L"KW_TEST_DEST", destination},
+        {L"KW_TEST_RECORD", record},
+        {L"KW_TEST_ANSWER", L"move"},
+        {L"KW_TEST_MOVED", moved},
+        {L"KW_TEST_REG_KEY", productKey},
+        {L"TEMP", folder},
+        {L"TMP", folder}};
+    const ChildRun run = RunChild(options);
+    EXPECT_TRUE(run.started);
+    EXPECT_EQ(ReadBytes(held) == oldBytes, !c.upgraded);
+    holder.reset();
+    const std::vector<std::wstring> expected = {L"error " + held + L" 32",
+                                                c.upgraded ? L"result true" : L"result false"};
+    EXPECT_EQ(Lines(ReadTextFile(record)), expected);
+    EXPECT_FALSE(KeyExists(PendingKey()));
+    // Upgraded, the old file is where the script put it (its deletion at
+    // restart is the script's); rolled back, it is in its place again.
+    EXPECT_EQ(FileExists(moved), c.upgraded);
+    DeleteFileW(moved.c_str());
     if (c.upgraded)
       EXPECT_EQ(FirstDifference(v2, Snapshot(destination), false), L"");
     else

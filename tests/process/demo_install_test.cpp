@@ -9,6 +9,7 @@
 #include <tlhelp32.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -641,8 +642,21 @@ TEST_F(DemoInstall, AFileHeldOpenWithoutSharingIsReplacedAtRestartAndEndsWith301
   EXPECT_FALSE(FileExists(staging));
 }
 
+// The new copy of a file left for the restart is written in the
+// extraction's own pass: when that fails, the whole extraction is undone.
 TEST_F(DemoInstall, AnExtractionFailureEndsWith1603AndLogsTheMessage) {
   ASSERT_EQ(Install(L"/InstallSlience true").run.exitCode, 0u);
+  // Another file of the product (no program that may be running), changed
+  // since: the failed run leaves it so.
+  std::vector<std::wstring> payload;
+  ListFiles(PayloadFolder(), L"", payload);
+  const auto other = std::find_if(payload.begin(), payload.end(), [](const std::wstring& name) {
+    const std::wstring kind = name.substr(name.size() > 4 ? name.size() - 4 : 0);
+    return name != L"readme.txt" && kind != L".exe" && kind != L".dll";
+  });
+  ASSERT_NE(other, payload.end());
+  const std::wstring changed = DefaultFolder() + L"\\" + *other;
+  ASSERT_TRUE(WriteBytes(changed, "changed since the install"));
   // Held without sharing: neither replaced nor moved aside; and where its
   // new copy would wait for the restart stands a file.
   HeldFile held(DefaultFolder() + L"\\readme.txt");
@@ -667,6 +681,8 @@ TEST_F(DemoInstall, AnExtractionFailureEndsWith1603AndLogsTheMessage) {
             std::wstring::npos);
   EXPECT_EQ(LoggedOutcome(), L"outcome: failed, exit code 1603");
   EXPECT_TRUE(Calls().empty()) << "nothing reported";
+  EXPECT_EQ(ReadBytes(changed), "changed since the install") << "the extraction was undone";
+  EXPECT_EQ(ReadBytes(DefaultFolder() + L".restart"), "in the way");
 }
 
 TEST_F(DemoInstall, AMissingStatisticsEntryPointFailsItsAssertAfterTheInstallation) {
@@ -729,6 +745,28 @@ TEST_F(DemoInstall, UninstallerRemovesTheProduct) {
   EXPECT_EQ(Count(calls, L"stat_install 2"), 1);
   EXPECT_EQ(Count(calls, L"stat_http_post \"http://stat.kwsweep.invalid/uninstall\" nil 0 1"), 1);
   EXPECT_EQ(Count(calls, L"stat_close 50"), 1);
+}
+
+// Uninstalled before the restart an installation that ended with 3010 waits
+// for: the waiting new copies go too, and the restart puts nothing of the
+// removed product back.
+TEST_F(DemoInstall, UninstallBeforeTheRestartRemovesTheCopiesWaitingForIt) {
+  ASSERT_EQ(Install(L"/InstallSlience true").run.exitCode, 0u);
+  const std::wstring folder = DefaultFolder();
+  {
+    HeldFile held(folder + L"\\readme.txt");
+    ASSERT_TRUE(held.Held());
+    ASSERT_EQ(Install(L"/InstallSlience true").run.exitCode, 3010u);
+  }
+  ASSERT_TRUE(FileExists(folder + L".restart\\readme.txt"));
+  RunUninstaller(folder, standinLog_);
+  EXPECT_FALSE(FileExists(folder));
+  EXPECT_FALSE(FileExists(folder + L".restart"));
+  ChildOptions restart;
+  restart.commandLine = L"wineboot.exe -r";
+  ASSERT_TRUE(RunChild(restart).started);
+  EXPECT_FALSE(FileExists(folder)) << "the restart put a file of the removed product back";
+  EXPECT_FALSE(FileExists(folder + L".restart"));
 }
 
 // "/path:" may name a folder of the user's: the uninstaller then removes the

@@ -9,11 +9,12 @@
 namespace kwtest {
 
 // Opened for reading without any sharing: nobody can delete the file while
-// this lives.
+// this lives. With `share` the holder lets others do that much (as a running
+// program lets its image be renamed, FILE_SHARE_READ | FILE_SHARE_DELETE).
 class HeldFile {
  public:
-  explicit HeldFile(const std::wstring& path)
-      : handle_(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)) {}
+  explicit HeldFile(const std::wstring& path, DWORD share = 0)
+      : handle_(CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr)) {}
   bool Held() const { return handle_.Valid(); }
   // Lets go of the file before this goes.
   void Release() { handle_.Reset(); }
