@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Where an installer's bytes go.
 
-size_table.py EXE [--map MAP] [--max-engine-bytes N]
+size_table.py EXE [--map MAP] [--objects N] [--max-engine-bytes N]
 
 Prints three tables:
   - the PE image by section (file bytes and memory bytes), with what lies
@@ -10,7 +10,10 @@ Prints three tables:
   - with the linker map (default: EXE.map, written by the build), the
     loaded sections' bytes by library or object: Lua, the LZMA decoder,
     libstdc++, winpthreads, the C runtime, our floors src/core .. src/dialog,
-    and below them the resources by kind (skin, payload, ...).
+    and below them the resources by kind (skin, payload, ...);
+  - with --objects N, the N largest objects of the map (an archive member
+    such as libstdc++.a(cp-demangle.o) or one of our .obj files): what a
+    library's share is made of.
 and the engine's own size: the file without the skin and the payload.
 
 With --max-engine-bytes it fails when the engine is larger (a size budget,
@@ -146,8 +149,15 @@ INPUT_NAME = re.compile(r'^ (\S+)$')
 INPUT_REST = re.compile(r'^\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(.*)$')
 
 
-def read_map(path):
-    """{output section: {owner: bytes}} of the map's memory map."""
+def object_of(path):
+    """libstdc++.a(cp-demangle.o) for .../libstdc++.a(cp-demangle.o)."""
+    return os.path.basename(path) if path else 'linker'
+
+
+def read_map(path, name_of=None):
+    """{output section: {owner: bytes}} of the map's memory map (owners
+    named by name_of, by default the library or floor)."""
+    name_of = name_of or owner_of
     sizes = collections.defaultdict(collections.Counter)
     output = None
     pending = None
@@ -175,7 +185,7 @@ def read_map(path):
             if name == '*fill*':
                 sizes[output]['alignment'] += size
             elif size:
-                sizes[output][owner_of(source)] += size
+                sizes[output][name_of(source)] += size
             continue
         alone = INPUT_NAME.match(line)
         if alone and not alone.group(1).startswith('*'):
@@ -185,7 +195,7 @@ def read_map(path):
         if rest and pending:
             size = int(rest.group(2), 16)
             if size:
-                sizes[output][owner_of(rest.group(3))] += size
+                sizes[output][name_of(rest.group(3))] += size
             pending = None
     return sizes
 
@@ -209,6 +219,8 @@ def main():
     parser.add_argument('--map', help='the linker map (default: EXE.map when it exists)')
     parser.add_argument('--max-engine-bytes', type=int,
                         help='fail when the file without skin and payload is larger')
+    parser.add_argument('--objects', type=int, default=0, metavar='N',
+                        help='also list the N largest objects of the map')
     args = parser.parse_args()
 
     pe = read_pe(args.exe)
@@ -266,6 +278,13 @@ def main():
                                 f"the image has {section['virtual_size']}")
         if not loaded:
             failures.append(f'{map_path}: no section of the image found in the map')
+        if args.objects > 0:
+            by_object = collections.Counter()
+            for name, counts in read_map(map_path, object_of).items():
+                if name in names:
+                    by_object.update(counts)
+            rows = [(name, kib(size)) for name, size in by_object.most_common(args.objects)]
+            print_table(f'the {len(rows)} largest objects (KiB)', ['object', 'bytes'], rows)
     if args.max_engine_bytes is not None and engine > args.max_engine_bytes:
         failures.append(f'the engine without skin and payload is {engine} bytes, over the budget of '
                         f'{args.max_engine_bytes}')
