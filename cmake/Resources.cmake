@@ -130,7 +130,8 @@ END
   set_source_files_properties(${dir}/installer.rc PROPERTIES OBJECT_DEPENDS "${generated}")
   add_custom_target(${target}_resources DEPENDS ${generated})
 
-  add_executable(${target} WIN32 ${PROJECT_SOURCE_DIR}/src/app/main.cpp ${dir}/installer.rc ${ARG_SOURCES})
+  add_executable(${target} WIN32 ${PROJECT_SOURCE_DIR}/src/app/main.cpp ${PROJECT_SOURCE_DIR}/src/app/terminate_handler.cpp
+                 ${dir}/installer.rc ${ARG_SOURCES})
   add_dependencies(${target} ${target}_resources)
   target_link_libraries(${target} PRIVATE kw_dialog kw_installer)
   # Large-address-aware: a 64-bit Windows then gives the 32-bit installer
