@@ -137,6 +137,7 @@ END
   # Large-address-aware: a 64-bit Windows then gives the 32-bit installer
   # 4 GB of address space for the payload's solid blocks.
   target_link_options(${target} PRIVATE -municode -Wl,--large-address-aware)
+  kw_link_time_optimize(${target})
   # Shipped without its debug information, which is eight times the size of
   # the rest and slows every start under Wine by tens of milliseconds; it is
   # kept beside it (<installer>.debug, found by gdb through the debug link).
