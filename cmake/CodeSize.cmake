@@ -10,9 +10,10 @@ add_link_options(-Wl,--gc-sections)
 
 # Cold code is compiled for size: start-up, the script library and the Lua VM
 # that runs a few hundred lines of install script, the dialog, statistics, the
-# log and the UI's markup, layout and controls. The payload decoder, the SVG
-# renderer and the UI's image decoding and painting stay at -O2: the first
-# frame and the extraction run through them.
+# log, the UI's markup, layout, controls and paint manager, and the SVG
+# renderer's parsing, styling and geometry. What runs per pixel stays at -O2:
+# the payload and its decoder (the extraction), PNG decoding, image drawing,
+# surfaces and shadows, and the SVG renderer's rasteriser (the first frame).
 function(kw_optimize_for_size)
   foreach(target ${ARGN})
     target_compile_options(${target} PRIVATE -Os)
@@ -41,9 +42,49 @@ function(kw_no_unwind_tables)
   endforeach()
 endfunction()
 
+# Link-time optimisation for the installers. The engine's libraries carry
+# GCC's intermediate code beside the machine code (fat objects): installers
+# link them with -flto, and the compiler then drops and inlines across files
+# and libraries; the test programs link the machine code as before, at the
+# usual speed. Each function keeps the optimisation options of its file
+# (-Os or -O2 above), which GCC streams with it.
+option(KW_LTO "Link the installers with link-time optimisation" ON)
+if(KW_LTO)
+  # Programs not linked with LTO say so: otherwise the linker plugin takes
+  # the intermediate code anyway (and -fno-lto anywhere on a link line turns
+  # the plugin off, so the installers must not carry it).
+  add_link_options($<$<NOT:$<BOOL:$<TARGET_PROPERTY:KW_LINK_TIME_OPTIMIZED>>>:-fno-lto>)
+endif()
+function(kw_link_time_optimizable)
+  if(KW_LTO)
+    foreach(target ${ARGN})
+      target_compile_options(${target} PRIVATE -flto -ffat-lto-objects)
+    endforeach()
+  endif()
+endfunction()
+function(kw_link_time_optimize target)
+  if(KW_LTO)
+    # The program's own files too: GCC for mingw mixes the comdat copies of
+    # plain objects and intermediate code badly.
+    target_compile_options(${target} PRIVATE -flto -ffat-lto-objects)
+    # One partition: GCC 12 for mingw fails inside the alias pass when the
+    # program is split (an internal error in binds_to_current_def_p).
+    target_link_options(${target} PRIVATE -flto=auto -flto-partition=one -ffunction-sections -fdata-sections)
+    set_target_properties(${target} PROPERTIES KW_LINK_TIME_OPTIMIZED ON)
+  endif()
+endfunction()
+
 # The engine's budget without skin and payload (tests: pe_image.size_table):
-# 1.52 MB now, with room for work in flight. The aim is 1.2 MB; the largest
-# pieces left are the UI (410 KB), libstdc++ (160 KB, 46 KB of it the
-# demangler of the verbose terminate handler), the SVG renderer (140 KB) and
-# spdlog with the header-only fmt (about 100 KB).
-set(KW_ENGINE_BUDGET_BYTES 1600000)
+# 1,174,791 bytes linked with LTO, from 1,589,622 before our terminate
+# handler, the log's own sink, LTO and -Os beyond the per-pixel code. The
+# largest pieces left: the unwind tables (165 KB, which the linker keeps
+# whole), the UI (136 KB), the C runtime (93 KB: printf and scanf for Lua and
+# our formatting), libstdc++ (88 KB, most of it the exception classes and the
+# strings they pull), Lua (86 KB), the SVG renderer (66 KB) and stb_image
+# (52 KB). Without LTO the engine is larger; its budget then stays where it
+# was before LTO.
+if(KW_LTO)
+  set(KW_ENGINE_BUDGET_BYTES 1180000)
+else()
+  set(KW_ENGINE_BUDGET_BYTES 1600000)
+endif()

@@ -130,12 +130,14 @@ END
   set_source_files_properties(${dir}/installer.rc PROPERTIES OBJECT_DEPENDS "${generated}")
   add_custom_target(${target}_resources DEPENDS ${generated})
 
-  add_executable(${target} WIN32 ${PROJECT_SOURCE_DIR}/src/app/main.cpp ${dir}/installer.rc ${ARG_SOURCES})
+  add_executable(${target} WIN32 ${PROJECT_SOURCE_DIR}/src/app/main.cpp ${PROJECT_SOURCE_DIR}/src/app/terminate_handler.cpp
+                 ${dir}/installer.rc ${ARG_SOURCES})
   add_dependencies(${target} ${target}_resources)
   target_link_libraries(${target} PRIVATE kw_dialog kw_installer)
   # Large-address-aware: a 64-bit Windows then gives the 32-bit installer
   # 4 GB of address space for the payload's solid blocks.
   target_link_options(${target} PRIVATE -municode -Wl,--large-address-aware)
+  kw_link_time_optimize(${target})
   # Shipped without its debug information, which is eight times the size of
   # the rest and slows every start under Wine by tens of milliseconds; it is
   # kept beside it (<installer>.debug, found by gdb through the debug link).

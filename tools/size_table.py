@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Where an installer's bytes go.
 
-size_table.py EXE [--map MAP] [--max-engine-bytes N]
+size_table.py EXE [--map MAP] [--objects N] [--max-engine-bytes N]
 
 Prints three tables:
   - the PE image by section (file bytes and memory bytes), with what lies
@@ -10,7 +10,15 @@ Prints three tables:
   - with the linker map (default: EXE.map, written by the build), the
     loaded sections' bytes by library or object: Lua, the LZMA decoder,
     libstdc++, winpthreads, the C runtime, our floors src/core .. src/dialog,
-    and below them the resources by kind (skin, payload, ...).
+    and below them the resources by kind (skin, payload, ...). A function
+    that link-time optimisation compiled into one object is owned by the
+    source file the debug information names at its entry (EXE.debug, read
+    with i686-w64-mingw32-addr2line): our floors, Lua, the LZMA decoder, and
+    the header libraries (libstdc++'s templates, spdlog and fmt, stb_image);
+    the unwind tables and constants of that object stay unattributed;
+  - with --objects N, the N largest objects of the map (an archive member
+    such as libstdc++.a(cp-demangle.o) or one of our .obj files): what a
+    library's share is made of.
 and the engine's own size: the file without the skin and the payload.
 
 With --max-engine-bytes it fails when the engine is larger (a size budget,
@@ -21,7 +29,9 @@ import argparse
 import collections
 import os
 import re
+import shutil
 import struct
+import subprocess
 import sys
 
 
@@ -146,12 +156,80 @@ INPUT_NAME = re.compile(r'^ (\S+)$')
 INPUT_REST = re.compile(r'^\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+(.*)$')
 
 
-def read_map(path):
-    """{output section: {owner: bytes}} of the map's memory map."""
+def object_of(path):
+    """libstdc++.a(cp-demangle.o) for .../libstdc++.a(cp-demangle.o)."""
+    return os.path.basename(path) if path else 'linker'
+
+
+LTRANS = re.compile(r'\.ltrans\d*\.ltrans\.o$|ltrans\d+\.o$')
+UNATTRIBUTED = 'after LTO, unattributed'
+
+# Owners of code that link-time optimisation compiled into one object, by
+# the source file the debug information names at the function's entry.
+SOURCE_OWNERS = [
+    (r'/\.deps/lua/', 'Lua'),
+    (r'/\.deps/7zip/|accepted_coders', 'LZMA decoder'),
+    (r'/src/ui/svg/', 'src/ui/svg'),
+    (r'/stb/', 'stb_image (in src/ui)'),
+    (r'/spdlog/|/fmt/', 'spdlog and fmt'),
+    (r'/c\+\+/', 'libstdc++ templates'),
+    (r'/src/ui/', 'src/ui'),
+    (r'/src/core/', 'src/core'),
+    (r'/src/payload/', 'src/payload'),
+    (r'/src/stats/', 'src/stats'),
+    (r'/src/script/', 'src/script'),
+    (r'/src/installer/|/src/app/', 'src/installer'),
+    (r'/src/dialog/', 'src/dialog'),
+]
+
+
+def source_owners(map_path, addresses):
+    """{address: owner} for functions of an LTO object, from the debug
+    information beside the map (EXE.debug, as the build keeps it) read with
+    i686-w64-mingw32-addr2line; {} when either is missing."""
+    tool = shutil.which('i686-w64-mingw32-addr2line')
+    debug = map_path[:-len('.map')] + '.debug' if map_path.endswith('.map') else None
+    if not tool or not debug or not os.path.exists(debug) or not addresses:
+        return {}
+    ordered = sorted(addresses)
+    listing = subprocess.run([tool, '-e', debug, '-a', '-i'] + [f'{a:#x}' for a in ordered],
+                             capture_output=True, text=True, errors='replace').stdout
+    owners = {}
+    current = None
+    for line in listing.splitlines():
+        if line.startswith('0x'):
+            current = int(line, 16)
+            continue
+        if current is None:
+            continue
+        # With -i the last location is the function itself, the ones before
+        # it what was inlined into it at that address.
+        owner = next((name for pattern, name in SOURCE_OWNERS if re.search(pattern, line)), UNATTRIBUTED)
+        owners[current] = owner
+    return owners
+
+
+def read_map(path, name_of=None):
+    """{output section: {owner: bytes}} of the map's memory map (owners
+    named by name_of, by default the library or floor; code of an LTO object
+    by the source file of its function)."""
+    by_owner = name_of is None
+    name_of = name_of or owner_of
     sizes = collections.defaultdict(collections.Counter)
+    lto_functions = []  # (output section, address, size) to attribute afterwards
     output = None
     pending = None
     in_memory_map = False
+
+    def add(section, address, source, size):
+        if by_owner and LTRANS.search(source):
+            if '$' in section:
+                lto_functions.append((output, address, size))
+            else:
+                sizes[output][UNATTRIBUTED] += size
+        else:
+            sizes[output][name_of(source)] += size
+
     for line in open(path, encoding='latin-1'):
         line = line.rstrip('\n')
         if not in_memory_map:
@@ -175,7 +253,7 @@ def read_map(path):
             if name == '*fill*':
                 sizes[output]['alignment'] += size
             elif size:
-                sizes[output][owner_of(source)] += size
+                add(name, int(full.group(2), 16), source, size)
             continue
         alone = INPUT_NAME.match(line)
         if alone and not alone.group(1).startswith('*'):
@@ -185,8 +263,11 @@ def read_map(path):
         if rest and pending:
             size = int(rest.group(2), 16)
             if size:
-                sizes[output][owner_of(rest.group(3))] += size
+                add(pending, int(rest.group(1), 16), rest.group(3), size)
             pending = None
+    owners = source_owners(path, {address for _, address, _ in lto_functions})
+    for output, address, size in lto_functions:
+        sizes[output][owners.get(address, UNATTRIBUTED)] += size
     return sizes
 
 
@@ -209,6 +290,8 @@ def main():
     parser.add_argument('--map', help='the linker map (default: EXE.map when it exists)')
     parser.add_argument('--max-engine-bytes', type=int,
                         help='fail when the file without skin and payload is larger')
+    parser.add_argument('--objects', type=int, default=0, metavar='N',
+                        help='also list the N largest objects of the map')
     args = parser.parse_args()
 
     pe = read_pe(args.exe)
@@ -266,6 +349,13 @@ def main():
                                 f"the image has {section['virtual_size']}")
         if not loaded:
             failures.append(f'{map_path}: no section of the image found in the map')
+        if args.objects > 0:
+            by_object = collections.Counter()
+            for name, counts in read_map(map_path, object_of).items():
+                if name in names:
+                    by_object.update(counts)
+            rows = [(name, kib(size)) for name, size in by_object.most_common(args.objects)]
+            print_table(f'the {len(rows)} largest objects (KiB)', ['object', 'bytes'], rows)
     if args.max_engine_bytes is not None and engine > args.max_engine_bytes:
         failures.append(f'the engine without skin and payload is {engine} bytes, over the budget of '
                         f'{args.max_engine_bytes}')

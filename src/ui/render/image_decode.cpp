@@ -1,28 +1,18 @@
 #include "ui/render/image_decode.h"
 
+#include <cstring>
 #include <memory>
 
 // Private to this file: test programs bring their own copy of stb_image.
+// PNG only, at full speed; raster_formats.cpp has the other formats.
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_NO_STDIO
 #define STBI_FAILURE_USERMSG
-// Skin images are a few hundred pixels; refuse absurd headers before
-// allocating (the pixel count is bounded before decoding too).
-#define STBI_MAX_DIMENSIONS 16384
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#endif
-#include <stb/stb_image.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+#define STBI_ONLY_PNG
+#include "ui/render/stb_image_options.h"
 
+#include "ui/render/raster_formats.h"
 #include "ui/svg/svg.h"
 
 namespace DuiLib {
@@ -54,13 +44,24 @@ DecodedImage PremultiplyRgba(const std::uint8_t* rgba, int width, int height, st
   return out;
 }
 
+bool HasPngSignature(const unsigned char* bytes, std::size_t size) {
+  static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  return size >= sizeof kSignature && std::memcmp(bytes, kSignature, sizeof kSignature) == 0;
+}
+
+const RasterFormats& PngFormat() {
+  static constexpr RasterFormats formats{stbi_info_from_memory, stbi_load_from_memory, stbi_image_free};
+  return formats;
+}
+
 bool DecodeRasterImage(const unsigned char* bytes, std::size_t size, std::uint32_t mask, DecodedImage& out) {
   if (!bytes || size == 0 || size > 0x7fffffff) return false;
+  const RasterFormats& formats = HasPngSignature(bytes, size) ? PngFormat() : OtherRasterFormats();
   int width = 0, height = 0, channels = 0;
-  if (!stbi_info_from_memory(bytes, static_cast<int>(size), &width, &height, &channels)) return false;
+  if (!formats.info(bytes, static_cast<int>(size), &width, &height, &channels)) return false;
   if (width <= 0 || height <= 0 || static_cast<long long>(width) * height > kMaxImagePixels) return false;
-  std::unique_ptr<stbi_uc, void (*)(void*)> rgba(
-      stbi_load_from_memory(bytes, static_cast<int>(size), &width, &height, &channels, 4), stbi_image_free);
+  std::unique_ptr<unsigned char, void (*)(void*)> rgba(
+      formats.load(bytes, static_cast<int>(size), &width, &height, &channels, 4), formats.free);
   if (!rgba || width <= 0 || height <= 0) return false;
   out = PremultiplyRgba(rgba.get(), width, height, mask);
   return true;
