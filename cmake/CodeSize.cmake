@@ -74,8 +74,10 @@ function(kw_link_time_optimize target)
   endif()
 endfunction()
 
-# The engine's budget without skin and payload (tests: pe_image.size_table):
-# 1,174,791 bytes linked with LTO, from 1,589,622 before our terminate
+# The engine's budget without skin and payload (tests: pe_image.size_table)
+# is the 1.2 MB we promise vendors. Linked with LTO it is 1,195,033 bytes
+# (1,174,791 before the extraction's Unix-path creation, streaming and
+# restart staging joined), from 1,589,622 before our terminate
 # handler, the log's own sink, LTO and -Os beyond the per-pixel code. The
 # largest pieces left: the unwind tables (165 KB, which the linker keeps
 # whole), the UI (136 KB), the C runtime (93 KB: printf and scanf for Lua and
@@ -84,7 +86,7 @@ endfunction()
 # (52 KB). Without LTO the engine is larger; its budget then stays where it
 # was before LTO.
 if(KW_LTO)
-  set(KW_ENGINE_BUDGET_BYTES 1180000)
+  set(KW_ENGINE_BUDGET_BYTES 1200000)
 else()
   set(KW_ENGINE_BUDGET_BYTES 1600000)
 endif()

@@ -6,7 +6,7 @@
 #   [GLOBAL_VAR_TEXT <file>] [INSTSCRIPT_TEXT <file>] [UNINSTSCRIPT_TEXT <file>]
 #                                 (the _TEXT forms embed the file as it is)
 #   [PAYLOAD_DIR <folder>] [PAYLOAD_DEPENDS <files...>] [SKIN_DIR <folder>] [SKIN_DEPENDS <files...>]
-#   [SOURCES <extra sources...>])
+#   [SOURCES <extra sources...>] [LINK_TIME_OPTIMIZED])
 #
 # PAYLOAD_DEPENDS names the outputs that fill a payload folder assembled at
 # build time (its files are not known when configuring); SKIN_DEPENDS the
@@ -18,6 +18,11 @@
 # Lua 5.2 chunks by the target's own luac under Wine, so the chunks carry the
 # target's 4-byte int and size_t; they keep their line information, named by
 # the script's file name (kwpack writes the same chunks).
+#
+# LINK_TIME_OPTIMIZED links the engine as it ships (the demo installer, the
+# engine kwpack packs): an LTO link of the whole engine takes the better part
+# of a minute, so the test installers, which differ only in their scripts and
+# resources, link the same code the usual way.
 
 set(KW_WINE_RUN ${PROJECT_SOURCE_DIR}/tools/wine/run)
 set(KW_RESOURCE_DIR ${PROJECT_SOURCE_DIR}/resources)
@@ -53,7 +58,7 @@ function(kw_compile_chunk out)
 endfunction()
 
 function(kw_add_installer target)
-  cmake_parse_arguments(ARG ""
+  cmake_parse_arguments(ARG "LINK_TIME_OPTIMIZED"
     "GLOBAL_VAR_TEXT;INSTSCRIPT_TEXT;UNINSTSCRIPT_TEXT;PAYLOAD_DIR;SKIN_DIR"
     "GLOBAL_VAR;INSTSCRIPT;UNINSTSCRIPT;SOURCES;PAYLOAD_DEPENDS;SKIN_DEPENDS" ${ARGN})
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}.res)
@@ -137,7 +142,9 @@ END
   # Large-address-aware: a 64-bit Windows then gives the 32-bit installer
   # 4 GB of address space for the payload's solid blocks.
   target_link_options(${target} PRIVATE -municode -Wl,--large-address-aware)
-  kw_link_time_optimize(${target})
+  if(ARG_LINK_TIME_OPTIMIZED)
+    kw_link_time_optimize(${target})
+  endif()
   # Shipped without its debug information, which is eight times the size of
   # the rest and slows every start under Wine by tens of milliseconds; it is
   # kept beside it (<installer>.debug, found by gdb through the debug link).
