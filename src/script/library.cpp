@@ -34,7 +34,7 @@ constexpr luaL_Reg kValueTypeModules[] = {
 // expanded; ?: optional): docs/reference/script-functions.md is made of them
 // (tools/docs/make_reference.py).
 constexpr luaL_Reg kNativeFunctions[] = {
-    {"Lua_UnCompress7z", &Lua_UnCompress7z},  // (source, folder E, sourceIsFile?, onFileWritten(path)?, onCannotCreate(path, code)?) -> boolean | payload resource (or a .7z file when sourceIsFile) into folder, which must exist; onCannotCreate (asked once per file) answers 0 or nothing to try it once more, 1 to skip it, else stop; a failed extraction leaves the folder as it was
+    {"Lua_UnCompress7z", &Lua_UnCompress7z},  // (source, folder E, sourceIsFile?, onFileWritten(path)?, onCannotCreate(path, code)?) -> boolean | payload resource (or a .7z file when sourceIsFile) into folder, which must exist; onCannotCreate (asked once per file) answers 0 or nothing to try it once more, 1 to skip it, 3 to leave the new file for the next restart (it waits beside the folder, in folder.restart, and the run ends with 3010), else stop; a failed extraction leaves the folder as it was
     {"Lua_RegSvr32", &Lua_RegSvr32},  // (library E, register) -> boolean | calls the library's DllRegisterServer (true) or DllUnregisterServer
     {"Lua_RegistDll", &Lua_RegistDll},  // (library E, options) -> boolean | starts the system's regsvr32 with the options (not waited for)
     {"Lua_RegQuery", &Lua_RegQuery},  // (root, key, value) -> string, number or nil | root: "HKLM", "HKCU", "HKCR", "HKU", "HKCC"; REG_SZ/REG_EXPAND_SZ as string, REG_DWORD as number
