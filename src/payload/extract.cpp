@@ -314,12 +314,6 @@ Outcome WriteStaged(const FileWrite& item, const Byte* data, size_t size) {
   return WriteItem(copy, data, size) == Outcome::kWritten ? Outcome::kSkipped : Outcome::kFailed;
 }
 
-std::wstring CaseKey(std::wstring_view name) {
-  std::wstring key(name);
-  if (!key.empty()) CharUpperBuffW(key.data(), static_cast<DWORD>(key.size()));
-  return key;
-}
-
 // Looks at the destination once, before the first change, and writes into
 // the undo record every change the walk will make: folders it creates,
 // files it creates, files it replaces, and the times of the existing folders

@@ -1,5 +1,7 @@
 #include "payload/item_names.h"
 
+#include <windows.h>
+
 #include <cwctype>
 
 namespace kw {
@@ -48,6 +50,12 @@ bool IsSafeItemName(std::wstring_view name) {
     if (end == name.size()) return true;
     start = end + 1;
   }
+}
+
+std::wstring CaseKey(std::wstring_view name) {
+  std::wstring key(name);
+  if (!key.empty()) CharUpperBuffW(key.data(), static_cast<DWORD>(key.size()));
+  return key;
 }
 
 }  // namespace kw

@@ -1,5 +1,6 @@
 // Which archive item names may be written below a destination folder.
 #pragma once
+#include <string>
 #include <string_view>
 
 namespace kw {
@@ -10,5 +11,9 @@ namespace kw {
 // drive, UNC or device path, no alternate data stream, no reserved device
 // name such as CON or COM1.
 bool IsSafeItemName(std::wstring_view name);
+
+// `name` upper-cased as the system does: names that differ only in case,
+// which Windows takes for one, get the same key.
+std::wstring CaseKey(std::wstring_view name);
 
 }  // namespace kw
