@@ -328,8 +328,8 @@ class ChangePlanner {
 
   // False when a link stands on an item's way (the walk refuses those).
   bool PlanItem(std::wstring_view stored, bool isFolder, FilePlan& plan) {
-    std::wstring name(stored);
-    std::replace(name.begin(), name.end(), L'/', L'\\');
+    // Win32 drops trailing dots and spaces: "notes." is the file "notes".
+    const std::wstring name = Win32Form(stored);
     const std::wstring key = CaseKey(name);
     for (std::size_t at = name.find(L'\\'); at != std::wstring::npos; at = name.find(L'\\', at + 1))
       if (!PlanFolder(name.substr(0, at), key.substr(0, at))) return false;

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cwctype>
 
 namespace kw {
@@ -50,6 +51,13 @@ bool IsSafeItemName(std::wstring_view name) {
     if (end == name.size()) return true;
     start = end + 1;
   }
+}
+
+std::wstring Win32Form(std::wstring_view name) {
+  std::wstring form(name);
+  std::replace(form.begin(), form.end(), L'/', L'\\');
+  while (!form.empty() && (form.back() == L'.' || form.back() == L' ')) form.pop_back();
+  return form;
 }
 
 std::wstring CaseKey(std::wstring_view name) {

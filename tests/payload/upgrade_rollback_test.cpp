@@ -246,7 +246,9 @@ TEST_F(UpgradeRollback, FreshInstallOntoAVolumeThatFillsUpLeavesNothing) {
 
 // Under Wine an old file goes aside by its Unix path, the aside folders
 // are made so too: a failed upgrade brings every old file back under the
-// name it had, with its bytes, time and attributes, whatever its characters and whatever case later items give its folders.
+// name it had, with its bytes, time and attributes, whatever its characters,
+// whatever case later items give its folders, and where a later item names
+// it with the trailing dots or spaces Win32 drops.
 TEST_F(UpgradeRollback, FailedUpgradeBringsBackEveryOldFileUnderItsName) {
   struct Named {
     const wchar_t* before;  // as version 1 stores it
@@ -259,6 +261,8 @@ TEST_F(UpgradeRollback, FailedUpgradeBringsBackEveryOldFileUnderItsName) {
       {L"deep/a/b/c.bin", L"Deep/A/b/c.bin"},
       {L"with space/x y.txt", L"with space/x y.txt"},
       {L"top.txt", L"top.txt"},
+      {L"notes", L"notes."},  // Win32 drops trailing dots and spaces
+      {L"sub/spaced", L"sub/spaced . "},
   };
   constexpr std::uint64_t kV1Time = 129067776000000000, kV2Time = 132223104000000000;
   std::vector<ArchiveItem> v1, v2;
@@ -281,7 +285,7 @@ TEST_F(UpgradeRollback, FailedUpgradeBringsBackEveryOldFileUnderItsName) {
   ASSERT_TRUE(CreateDirectoryW(destination.c_str(), nullptr));
   ASSERT_EQ(ExtractFile(v1Archive, destination, productKey), SZ_OK);
   const Tree before = Snapshot(destination);
-  ASSERT_EQ(before.size(), 12u);
+  ASSERT_EQ(before.size(), 15u);
   int written = 0;
   EXPECT_NE(ExtractFile(v2Archive, destination, productKey, &written), SZ_OK);
   EXPECT_EQ(written, static_cast<int>(std::size(names)));
