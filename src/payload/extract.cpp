@@ -20,6 +20,7 @@
 #include "payload/extraction_journal.h"
 #include "payload/item_names.h"
 #include "payload/new_files.h"
+#include "payload/unix_names.h"
 
 namespace kw {
 

@@ -1,7 +1,5 @@
 #include "payload/item_names.h"
 
-#include <windows.h>
-
 #include <algorithm>
 #include <cwctype>
 
@@ -58,12 +56,6 @@ std::wstring Win32Form(std::wstring_view name) {
   std::replace(form.begin(), form.end(), L'/', L'\\');
   while (!form.empty() && (form.back() == L'.' || form.back() == L' ')) form.pop_back();
   return form;
-}
-
-std::wstring CaseKey(std::wstring_view name) {
-  std::wstring key(name);
-  if (!key.empty()) CharUpperBuffW(key.data(), static_cast<DWORD>(key.size()));
-  return key;
 }
 
 }  // namespace kw

@@ -16,8 +16,4 @@ bool IsSafeItemName(std::wstring_view name);
 // spaces Win32 drops from a path ("notes." names the file "notes").
 std::wstring Win32Form(std::wstring_view name);
 
-// `name` upper-cased as the system does: names that differ only in case,
-// which Windows takes for one, get the same key.
-std::wstring CaseKey(std::wstring_view name);
-
 }  // namespace kw

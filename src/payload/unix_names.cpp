@@ -24,6 +24,12 @@ bool MeansTheSameAsUnixName(std::wstring_view leaf) {
 
 }  // namespace
 
+std::wstring CaseKey(std::wstring_view name) {
+  std::wstring key(name);
+  if (!key.empty()) CharUpperBuffW(key.data(), static_cast<DWORD>(key.size()));
+  return key;
+}
+
 UnixNames::UnixNames() {
   // Wine's kernel32 exports it, Windows' does not; kernel32 is always loaded.
   unixName_ = ModuleProc<UnixNameFn>(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name");

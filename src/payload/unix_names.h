@@ -15,8 +15,13 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace kw {
+
+// `name` upper-cased as the system does: names that differ only in case,
+// which Windows takes for one, get the same key.
+std::wstring CaseKey(std::wstring_view name);
 
 class UnixNames {
  public:
