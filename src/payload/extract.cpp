@@ -20,6 +20,7 @@
 #include "payload/extraction_journal.h"
 #include "payload/item_names.h"
 #include "payload/new_files.h"
+#include "payload/unix_names.h"
 
 namespace kw {
 
@@ -314,12 +315,6 @@ Outcome WriteStaged(const FileWrite& item, const Byte* data, size_t size) {
   return WriteItem(copy, data, size) == Outcome::kWritten ? Outcome::kSkipped : Outcome::kFailed;
 }
 
-std::wstring CaseKey(std::wstring_view name) {
-  std::wstring key(name);
-  if (!key.empty()) CharUpperBuffW(key.data(), static_cast<DWORD>(key.size()));
-  return key;
-}
-
 // Looks at the destination once, before the first change, and writes into
 // the undo record every change the walk will make: folders it creates,
 // files it creates, files it replaces, and the times of the existing folders
@@ -334,8 +329,8 @@ class ChangePlanner {
 
   // False when a link stands on an item's way (the walk refuses those).
   bool PlanItem(std::wstring_view stored, bool isFolder, FilePlan& plan) {
-    std::wstring name(stored);
-    std::replace(name.begin(), name.end(), L'/', L'\\');
+    // Win32 drops trailing dots and spaces: "notes." is the file "notes".
+    const std::wstring name = Win32Form(stored);
     const std::wstring key = CaseKey(name);
     for (std::size_t at = name.find(L'\\'); at != std::wstring::npos; at = name.find(L'\\', at + 1))
       if (!PlanFolder(name.substr(0, at), key.substr(0, at))) return false;

@@ -1,6 +1,7 @@
 #include "payload/extraction_journal.h"
 
 #include <7zCrc.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -286,6 +287,41 @@ std::wstring NtPath(const std::wstring& path) {
   if (full.compare(0, 4, L"\\\\?\\") == 0) return L"\\??\\" + full.substr(4);
   if (full.compare(0, 2, L"\\\\") == 0) return L"\\??\\UNC\\" + full.substr(2);
   return L"\\??\\" + full;
+}
+
+// The rename information of the native name `target`, renaming into
+// nothing that exists.
+std::vector<unsigned char> RenameInformation(const wchar_t* target, std::size_t units) {
+  const std::size_t nameBytes = units * sizeof(wchar_t);
+  std::vector<unsigned char> rename(sizeof(FILE_RENAME_INFO) + nameBytes);
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(rename.data());
+  info->ReplaceIfExists = FALSE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(nameBytes);
+  std::copy(target, target + units, info->FileName);
+  return rename;
+}
+
+// Renames the file `file` is open on to the native name `target`, straight
+// through ntdll: kernel32 would take a "\\??\\unix" name for a path to convert.
+bool RenameByHandle(HANDLE file, const wchar_t* target, std::size_t units) {
+  using SetInformationFn = LONG(NTAPI*)(HANDLE, IO_STATUS_BLOCK*, void*, ULONG, FILE_INFORMATION_CLASS);
+  static const auto setInformation =
+      ModuleProc<SetInformationFn>(GetModuleHandleW(L"ntdll.dll"), "NtSetInformationFile");
+  if (!setInformation) return false;
+  std::vector<unsigned char> rename = RenameInformation(target, units);
+  IO_STATUS_BLOCK status{};
+  return setInformation(file, &status, rename.data(), static_cast<ULONG>(rename.size()), FileRenameInformation) >= 0;
+}
+
+// The same through kernel32, as on Windows; its error in GetLastError.
+bool RenameByHandleWin32(HANDLE file, const std::wstring& ntTarget) {
+  if (ntTarget.empty()) {
+    SetLastError(ERROR_BAD_PATHNAME);
+    return false;
+  }
+  std::vector<unsigned char> rename = RenameInformation(ntTarget.data(), ntTarget.size());
+  return SetFileInformationByHandle(file, FileRenameInfo, rename.data(), static_cast<DWORD>(rename.size())) != FALSE;
 }
 
 void SetFolderTime(const std::wstring& path, const FILETIME& time) {
@@ -608,7 +644,9 @@ std::wstring ExtractionJournal::AsidePath(std::wstring_view name) {
       lastSeparator == std::wstring_view::npos ? files : Join(files, name.substr(0, lastSeparator));
   if (folder != knownAsideFolder_) {
     for (std::size_t at = folder.find(L'\\', files.size());; at = folder.find(L'\\', at + 1)) {
-      CreateDirectoryW(folder.substr(0, at).c_str(), nullptr);
+      const std::wstring part = folder.substr(0, at);
+      if (madeAsideFolders_.insert(CaseKey(part)).second && !asideFolders_.CreateFolder(part.c_str()))
+        CreateDirectoryW(part.c_str(), nullptr);
       if (at == std::wstring::npos) break;
     }
     knownAsideFolder_ = folder;
@@ -639,16 +677,12 @@ DWORD ExtractionJournal::TakeAsideFrom(const std::wstring& movedTo, std::wstring
 }
 
 DWORD ExtractionJournal::TakeAside(UniqueHandle file, std::wstring_view name) {
-  const std::wstring ntTarget = NtPath(AsidePath(name));
-  if (ntTarget.empty()) return ERROR_BAD_PATHNAME;
-  const std::size_t nameBytes = ntTarget.size() * sizeof(wchar_t);
-  std::vector<unsigned char> rename(sizeof(FILE_RENAME_INFO) + nameBytes);
-  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(rename.data());
-  info->ReplaceIfExists = FALSE;
-  info->RootDirectory = nullptr;
-  info->FileNameLength = static_cast<DWORD>(nameBytes);
-  std::copy(ntTarget.begin(), ntTarget.end(), info->FileName);
-  if (SetFileInformationByHandle(file.Get(), FileRenameInfo, info, static_cast<DWORD>(rename.size()))) {
+  const std::wstring aside = AsidePath(name);
+  // Under Wine by the aside copy's Unix path: its name is new in the aside
+  // tree. Any failure there leaves the ordinary way to say what is wrong.
+  const UNICODE_STRING* unixTarget = asideNames_.Of(aside.c_str());
+  if ((unixTarget && RenameByHandle(file.Get(), unixTarget->Buffer, unixTarget->Length / sizeof(wchar_t))) ||
+      RenameByHandleWin32(file.Get(), NtPath(aside))) {
     // Kept to delete the copy at the commit without looking its path up
     // again; a bounded number, as each is an open file of the system (and
     // under Wine a descriptor of its server, shared by every program).

@@ -16,10 +16,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "core/handles.h"
+#include "payload/new_files.h"
+#include "payload/unix_names.h"
 
 namespace kw {
 
@@ -88,6 +91,10 @@ class ExtractionJournal {
   UniqueHandle file_;
   std::string plan_;
   std::wstring knownAsideFolder_;
+  std::unordered_set<std::wstring> madeAsideFolders_;  // by CaseKey
+  // The aside tree is fresh: its folders and files are new names.
+  NewFiles asideFolders_;
+  UnixNames asideNames_;
   std::vector<UniqueHandle> heldAside_;  // the first aside copies, by their moving handles
   // Old files the error callback moved elsewhere: aside path, where it put them.
   std::vector<std::pair<std::wstring, std::wstring>> callbackMoves_;

@@ -1,5 +1,6 @@
 #include "payload/item_names.h"
 
+#include <algorithm>
 #include <cwctype>
 
 namespace kw {
@@ -48,6 +49,13 @@ bool IsSafeItemName(std::wstring_view name) {
     if (end == name.size()) return true;
     start = end + 1;
   }
+}
+
+std::wstring Win32Form(std::wstring_view name) {
+  std::wstring form(name);
+  std::replace(form.begin(), form.end(), L'/', L'\\');
+  while (!form.empty() && (form.back() == L'.' || form.back() == L' ')) form.pop_back();
+  return form;
 }
 
 }  // namespace kw

@@ -2,78 +2,34 @@
 
 #include <winternl.h>
 
-#include <climits>
-#include <cwchar>
-#include <string_view>
-
 namespace kw {
 
-namespace {
+NewFiles::NewFiles() { createFile_ = ModuleProc<CreateFileFn>(GetModuleHandleW(L"ntdll.dll"), "NtCreateFile"); }
 
-// Wine's code page of Unix file names (its CP_UNIXCP).
-constexpr UINT kUnixFileNameCodePage = 65010;
-
-// Win32 drops trailing dots and spaces from a name and refuses these
-// characters; a Unix path would keep or take them as they are.
-bool MeansTheSameAsUnixName(std::wstring_view leaf) {
-  if (leaf.empty() || leaf.back() == L'.' || leaf.back() == L' ') return false;
-  for (wchar_t c : leaf)
-    if (c < 0x20 || std::wcschr(L"<>:\"|?*/\\", c)) return false;
-  return true;
-}
-
-}  // namespace
-
-NewFiles::NewFiles() {
-  // Wine's kernel32 exports it, Windows' does not. Both modules are always
-  // loaded.
-  unixName_ = ModuleProc<UnixNameFn>(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name");
-  createFile_ = ModuleProc<CreateFileFn>(GetModuleHandleW(L"ntdll.dll"), "NtCreateFile");
-  if (!createFile_) unixName_ = nullptr;
-}
-
-bool NewFiles::EnterFolder(const wchar_t* path, std::size_t folderLength) {
-  if (folder_.size() == folderLength && folder_.compare(0, folderLength, path, folderLength) == 0)
-    return !prefix_.empty();
-  // With its '\': "C:" alone would mean the current folder of drive C.
-  folder_.assign(path, folderLength);
-  prefix_.clear();
-  char* unixFolder = unixName_(folder_.c_str());
-  if (!unixFolder) return false;
-  const int units = MultiByteToWideChar(kUnixFileNameCodePage, 0, unixFolder, -1, nullptr, 0);
-  if (units > 1) {
-    std::wstring converted(static_cast<std::size_t>(units), L'\0');
-    MultiByteToWideChar(kUnixFileNameCodePage, 0, unixFolder, -1, converted.data(), units);
-    converted.resize(static_cast<std::size_t>(units) - 1);
-    while (!converted.empty() && converted.back() == L'/') converted.pop_back();
-    if (!converted.empty() && converted.front() == L'/') prefix_ = L"\\??\\unix" + converted + L"/";
-  }
-  HeapFree(GetProcessHeap(), 0, unixFolder);
-  return !prefix_.empty();
+UniqueHandle NewFiles::CreateNew(const wchar_t* path, ACCESS_MASK access, ULONG share, ULONG options) {
+  if (!createFile_) return UniqueHandle();
+  const UNICODE_STRING* ntName = unixNames_.Of(path);
+  if (!ntName) return UniqueHandle();
+  OBJECT_ATTRIBUTES attributes;
+  InitializeObjectAttributes(&attributes, const_cast<UNICODE_STRING*>(ntName), OBJ_CASE_INSENSITIVE, nullptr,
+                             nullptr);
+  IO_STATUS_BLOCK status{};
+  HANDLE created = nullptr;
+  const NTSTATUS result = createFile_(&created, access | SYNCHRONIZE, &attributes, &status, nullptr,
+                                      FILE_ATTRIBUTE_NORMAL, share, FILE_CREATE,
+                                      options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+  return UniqueHandle(result >= 0 ? created : nullptr);
 }
 
 UniqueHandle NewFiles::Create(const wchar_t* path) {
-  if (!unixName_) return UniqueHandle();
-  const wchar_t* separator = std::wcsrchr(path, L'\\');
-  if (!separator || !MeansTheSameAsUnixName(separator + 1)) return UniqueHandle();
-  if (!EnterFolder(path, static_cast<std::size_t>(separator + 1 - path))) return UniqueHandle();
-  name_.assign(prefix_).append(separator + 1);
-  if (name_.size() >= USHRT_MAX / sizeof(wchar_t)) return UniqueHandle();
-  UNICODE_STRING ntName;
-  ntName.Buffer = name_.data();
-  ntName.Length = static_cast<USHORT>(name_.size() * sizeof(wchar_t));
-  ntName.MaximumLength = ntName.Length;
-  OBJECT_ATTRIBUTES attributes;
-  InitializeObjectAttributes(&attributes, &ntName, OBJ_CASE_INSENSITIVE, nullptr, nullptr);
-  IO_STATUS_BLOCK status{};
-  HANDLE file = nullptr;
   // What CreateFileW(GENERIC_WRITE, FILE_SHARE_READ, ..., FILE_ATTRIBUTE_NORMAL)
   // asks for, except that an existing file is never opened.
-  const NTSTATUS created =
-      createFile_(&file, GENERIC_WRITE | SYNCHRONIZE | FILE_READ_ATTRIBUTES, &attributes, &status, nullptr,
-                   FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ, FILE_CREATE,
-                   FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
-  return UniqueHandle(created >= 0 ? file : nullptr);
+  return CreateNew(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, FILE_NON_DIRECTORY_FILE);
+}
+
+bool NewFiles::CreateFolder(const wchar_t* path) {
+  // What CreateDirectoryW asks for.
+  return CreateNew(path, FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_DIRECTORY_FILE).Valid();
 }
 
 }  // namespace kw

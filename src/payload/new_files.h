@@ -1,22 +1,18 @@
-// Creates the files an extraction knows to be new, at the cost of the file
-// alone where the system allows it.
+// Creates the files and folders an extraction knows to be new, at the cost
+// of the name alone where the system allows it.
 //
-// Under Wine a Windows path is looked up without regard to case: for a name
-// that is not there yet, Wine lists the whole folder to rule out another
-// case of it, so the n-th new file of a folder costs a listing of n - 1
-// entries, and a folder of 18,000 files costs minutes. The extraction's plan
-// has already listed every existing folder once and knows that no name of
-// any case stands where a new file goes; so under Wine a new file is
-// created by its Unix path, which Wine takes as it is. Elsewhere, and where
-// a name would not mean the same as a Unix path (trailing dots or spaces,
-// characters Windows refuses), nothing is done here and the caller creates
-// the file the ordinary way.
+// Under Wine a new name costs a listing of its whole folder (see
+// unix_names.h); a folder of 18,000 files costs minutes. The extraction's
+// plan has already listed every existing folder once and knows that no name
+// of any case stands where a new file goes, and the undo record's aside
+// folder is fresh; so under Wine these are created by their Unix paths.
+// Elsewhere, and where a name would not mean the same as a Unix path,
+// nothing is done here and the caller creates the file the ordinary way.
 #pragma once
 #include <windows.h>
 
-#include <string>
-
 #include "core/handles.h"
+#include "payload/unix_names.h"
 
 namespace kw {
 
@@ -31,19 +27,17 @@ class NewFiles {
   // way does not apply or fails: the caller then creates the file itself,
   // and sees its own error.
   UniqueHandle Create(const wchar_t* path);
+  // Creates the folder `path`; false when this way does not apply or fails
+  // (the caller then tries CreateDirectoryW).
+  bool CreateFolder(const wchar_t* path);
 
  private:
-  // The Unix folder of the previous file, as Wine's "\??\unix" name.
-  bool EnterFolder(const wchar_t* path, std::size_t folderLength);
+  UniqueHandle CreateNew(const wchar_t* path, ACCESS_MASK access, ULONG share, ULONG options);
 
-  using UnixNameFn = char*(CDECL*)(const wchar_t*);
   using CreateFileFn = LONG(NTAPI*)(HANDLE*, ACCESS_MASK, void* attributes, void* status, LARGE_INTEGER*, ULONG,
                                     ULONG, ULONG, ULONG, void*, ULONG);
-  UnixNameFn unixName_ = nullptr;  // only under Wine
   CreateFileFn createFile_ = nullptr;
-  std::wstring folder_;            // the Windows folder the prefix is for
-  std::wstring prefix_;            // "\??\unix/..../" or empty when unusable
-  std::wstring name_;              // the NT name being composed
+  UnixNames unixNames_;
 };
 
 }  // namespace kw

@@ -7,11 +7,13 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "archive_builder.h"
 #include "child_process.h"
 #include "held_file.h"
 #include "payload/extract.h"
@@ -242,6 +244,55 @@ TEST_F(UpgradeRollback, FreshInstallOntoAVolumeThatFillsUpLeavesNothing) {
   EXPECT_GE(failedAfter.size(), 5u);
 }
 
+// Under Wine an old file goes aside by its Unix path, the aside folders
+// are made so too: a failed upgrade brings every old file back under the
+// name it had, with its bytes, time and attributes, whatever its characters,
+// whatever case later items give its folders, and where a later item names
+// it with the trailing dots or spaces Win32 drops.
+TEST_F(UpgradeRollback, FailedUpgradeBringsBackEveryOldFileUnderItsName) {
+  struct Named {
+    const wchar_t* before;  // as version 1 stores it
+    const wchar_t* after;   // as version 2 does
+  };
+  const Named names[] = {
+      {L"\u6570\u636e/\u6587\u4ef6 \u00df.txt", L"\u6570\u636e/\u6587\u4ef6 \u00df.txt"},  // beyond ASCII
+      {L"Data/one.txt", L"data/one.txt"},  // the folder in other cases
+      {L"Data/two.txt", L"DATA/two.txt"},
+      {L"deep/a/b/c.bin", L"Deep/A/b/c.bin"},
+      {L"with space/x y.txt", L"with space/x y.txt"},
+      {L"top.txt", L"top.txt"},
+      {L"notes", L"notes."},  // Win32 drops trailing dots and spaces
+      {L"sub/spaced", L"sub/spaced . "},
+  };
+  constexpr std::uint64_t kV1Time = 129067776000000000, kV2Time = 132223104000000000;
+  std::vector<ArchiveItem> v1, v2;
+  for (const Named& name : names) {
+    const bool readOnly = v1.size() % 2 == 0;
+    v1.push_back({name.before, false, "version 1 of " + std::to_string(v1.size()),
+                  readOnly ? FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE : FILE_ATTRIBUTE_ARCHIVE, kV1Time});
+    v2.push_back({name.after, false, "version 2 of " + std::to_string(v2.size()), FILE_ATTRIBUTE_ARCHIVE, kV2Time});
+  }
+  // Last, after every old file has gone aside: data that fails its CRC.
+  const std::string lastData = "the last file, broken";
+  v2.push_back({L"zz-last.txt", false, lastData});
+  std::string broken = BuildArchive(v2);
+  broken[broken.find(lastData)] ^= 0x20;
+  const std::wstring v1Archive = folder + L"\\v1.7z", v2Archive = folder + L"\\v2.7z";
+  ASSERT_TRUE(WriteBytes(v1Archive, BuildArchive(v1)));
+  ASSERT_TRUE(WriteBytes(v2Archive, broken));
+
+  const std::wstring destination = Path(L"app \u00fc\u76ee");
+  ASSERT_TRUE(CreateDirectoryW(destination.c_str(), nullptr));
+  ASSERT_EQ(ExtractFile(v1Archive, destination, productKey), SZ_OK);
+  const Tree before = Snapshot(destination);
+  ASSERT_EQ(before.size(), 15u);
+  int written = 0;
+  EXPECT_NE(ExtractFile(v2Archive, destination, productKey, &written), SZ_OK);
+  EXPECT_EQ(written, static_cast<int>(std::size(names)));
+  EXPECT_EQ(FirstDifference(before, Snapshot(destination), true), L"");
+  EXPECT_FALSE(KeyExists(PendingKey()));
+}
+
 // ---- killed processes and files held open ------------------------------------
 
 class KilledUpgrade : public UpgradeRollback {
@@ -338,7 +389,7 @@ TEST_F(KilledUpgrade, NextStartRestoresVersionOneOrCompletesVersionTwo) {
   for (int files : {1, 3, 7, 20, 40, 63, 64, 65, 90, 127, 128, 129, 160, 191, 192, 193, 210, 240, 255, 263, 264})
     killings.push_back({files, false, 0});
   killings.push_back({0, true, 0});
-  for (DWORD delay = 0; delay <= 360; delay += 40) killings.push_back({0, false, delay});
+  for (DWORD delay = 0; delay <= 180; delay += 20) killings.push_back({0, false, delay});
   ASSERT_GE(killings.size(), 30u);
 
   const Tree v2 = ReferenceV2();
