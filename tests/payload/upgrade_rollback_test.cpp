@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -386,11 +387,15 @@ bool EndsWith(const std::wstring& text, const std::wstring& tail) {
 // and says so in the log.
 TEST_F(KilledUpgrade, NextStartRestoresVersionOneOrCompletesVersionTwo) {
   std::vector<Killing> killings;
-  for (int files : {1, 3, 7, 20, 40, 63, 64, 65, 90, 127, 128, 129, 160, 191, 192, 193, 210, 240, 255, 263, 264})
-    killings.push_back({files, false, 0});
+  // Thirty kills in the middle of the extraction that land for certain (the
+  // walk waits there), at block and file boundaries; then kills at moments
+  // that depend on the machine's pace, which may come after the end.
+  const int pauses[] = {1,   2,   3,   5,   7,   15,  20,  30,  40,  50,  63,  64,  65,  90,  100,
+                        127, 128, 129, 150, 160, 191, 192, 193, 200, 210, 230, 240, 255, 263, 264};
+  static_assert(std::size(pauses) >= 30);
+  for (int files : pauses) killings.push_back({files, false, 0});
   killings.push_back({0, true, 0});
-  for (DWORD delay = 0; delay <= 180; delay += 20) killings.push_back({0, false, delay});
-  ASSERT_GE(killings.size(), 30u);
+  for (DWORD delay = 0; delay <= 160; delay += 40) killings.push_back({0, false, delay});
 
   const Tree v2 = ReferenceV2();
   Tree v1 = InstallV1(destination);
@@ -426,7 +431,7 @@ TEST_F(KilledUpgrade, NextStartRestoresVersionOneOrCompletesVersionTwo) {
     sawV2 += isV2;
     if (isV2) v1 = InstallV1(destination);
   }
-  EXPECT_GE(sawV1, 25);
+  EXPECT_GE(sawV1, static_cast<int>(std::size(pauses)));
   EXPECT_GE(sawV2, 1);
 }
 
