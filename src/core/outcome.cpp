@@ -47,6 +47,8 @@ void AddExitWait(void (*wait)()) {
   if (std::find(waits.begin(), waits.end(), wait) == waits.end()) waits.push_back(wait);
 }
 
+namespace {
+
 void RunExitWaits() {
   std::vector<void (*)()> waits;
   {
@@ -56,11 +58,15 @@ void RunExitWaits() {
   for (void (*wait)() : waits) wait();
 }
 
-void EndProcess(unsigned code) {
+}  // namespace
+
+unsigned CloseRun(unsigned code) {
   RunExitWaits();
   LogOutcome(code);
-  ExitProcess(code);
+  return code;
 }
+
+void EndProcess(unsigned code) { ExitProcess(CloseRun(code)); }
 
 void NoteRestartRequired() { g_restartRequired = true; }
 

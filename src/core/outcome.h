@@ -12,13 +12,14 @@ void LogOutcome(unsigned code);
 
 // Work a run leaves to a background thread (deleting moved-aside copies
 // after an extraction) must end before the process does: the wait is
-// registered once and called by RunExitWaits, which EndProcess and the
-// installer's own return call before the outcome line.
+// registered once and called by CloseRun.
 void AddExitWait(void (*wait)());
-void RunExitWaits();
 
-// Runs the exit waits, logs the outcome and ends the process with `code`,
-// from any thread.
+// The end of a run: waits for the registered background work, then logs
+// the outcome line. Returns `code`.
+unsigned CloseRun(unsigned code);
+
+// CloseRun, then ends the process with `code`, from any thread.
 [[noreturn]] void EndProcess(unsigned code);
 [[noreturn]] inline void EndProcess(ExitCode code) { EndProcess(ToProcessCode(code)); }
 

@@ -43,11 +43,7 @@ void ScheduleLogDeletion(const std::wstring& tempLogPath) {
 }
 
 // The exit code, logged as the run's last line once background work ended.
-int Finish(ExitCode code) {
-  RunExitWaits();
-  LogOutcome(ToProcessCode(code));
-  return static_cast<int>(ToProcessCode(code));
-}
+int Finish(ExitCode code) { return static_cast<int>(CloseRun(ToProcessCode(code))); }
 
 ExitCode RunSilent(QRVScriptEngine& engine, HWND listenWindow, const std::wstring& tempLogPath,
                    PayloadCheck& payloadCheck) {

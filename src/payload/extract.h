@@ -76,7 +76,7 @@ void NoteFileMoved(const std::wstring& source, const std::wstring& target);
 // After a successful extraction the old files' aside copies are deleted on a
 // background thread, while the caller goes on; this waits until every such
 // deletion has ended. Programs end it before they exit (it is an exit wait
-// of RunExitWaits).
+// of CloseRun).
 void WaitForExtractionCleanups();
 
 // The benchmark's comparison, which the installer never calls: the same walk
